@@ -1,0 +1,437 @@
+// bench_session: the window and its session against a controller played on the
+// master side of a pseudo-terminal (the window opens the slave as COM1 at
+// 115200). Each phase prints its figures; nothing is asserted.
+//
+//   latency  value replies (query absolute position, 9 bytes) written at random
+//            intervals of 20..60 ms; time from the write of a reply's last byte
+//            to its value in Text18: median and worst (--replies N, default 300).
+//   polling  a list of one position query run every 50 ms for --poll-seconds
+//            (default 60); every request is answered at once with a new value;
+//            replies shown in Text18 against requests answered.
+//   runner   a list of a frame line and "Delay:50" (--frames N, default 300)
+//            while a stream of value replies paced at 115200 baud (11520
+//            bytes/s, a piece every 10 ms) feeds the receive view; the error is
+//            the gap between consecutive frames at the master minus 50 ms.
+//   paced    pseudo-random bytes paced at 115200 baud for --paced-seconds
+//            (default 60): bytes lost, longest event-loop stall of the window,
+//            CPU of the process.
+//   unpaced  --unpaced-mib MiB (default 8) of pseudo-random bytes as fast as the
+//            terminal takes them: bytes lost, throughput, longest stall.
+//
+//   bench_session [--phase latency|polling|runner|paced|unpaced]... [options]
+// Without --phase every phase runs. QT_QPA_PLATFORM defaults to offscreen.
+#include "codec/checksum.h"
+#include "link/portmap.h"
+#include "ui/frmmain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <pty.h>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <termios.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const double pos = p / 100.0 * double(v.size() - 1);
+    const auto lo = std::size_t(std::floor(pos));
+    const auto hi = std::min(lo + 1, v.size() - 1);
+    return v[lo] + (v[hi] - v[lo]) * (pos - double(lo));
+}
+
+double processCpuS() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double threadCpuS() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+int argValue(int argc, char **argv, const char *name, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return std::atoi(argv[i + 1]);
+    return fallback;
+}
+
+QByteArray rtu(QByteArray b) {
+    const quint16 crc = CommSetting::crc16(b);
+    b.append(char(crc & 0xFF));
+    b.append(char(crc >> 8));
+    return b;
+}
+
+QByteArray positionReply(quint32 v) {
+    QByteArray b("\x01\x37\x04", 3);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.append(char((v >> shift) & 0xFF));
+    return rtu(b);
+}
+
+// The controller's end of the line.
+struct Pty {
+    int master = -1;
+    int keeper = -1;
+    QString slave;
+    Pty() {
+        char name[256] = {};
+        if (::openpty(&master, &keeper, name, nullptr, nullptr) != 0) {
+            std::perror("openpty");
+            std::exit(1);
+        }
+        termios raw{};
+        ::tcgetattr(keeper, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(keeper, TCSANOW, &raw);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        slave = QString::fromLocal8Bit(name);
+    }
+    ~Pty() {
+        ::close(master);
+        ::close(keeper);
+    }
+    // Writes everything; false after 5 s without progress.
+    bool writeAll(const char *p, size_t n) const {
+        auto last = Clock::now();
+        while (n > 0) {
+            const ssize_t k = ::write(master, p, n);
+            if (k > 0) {
+                p += k;
+                n -= size_t(k);
+                last = Clock::now();
+                continue;
+            }
+            if (Clock::now() - last > std::chrono::seconds(5))
+                return false;
+            pollfd pf{master, POLLOUT, 0};
+            ::poll(&pf, 1, 10);
+        }
+        return true;
+    }
+};
+
+std::unique_ptr<FrmMain> openWindow(const Pty &pty) {
+    auto w = std::make_unique<FrmMain>(PortMap(
+        {QStringLiteral("COM1=") + pty.slave}, [](const QString &) { return QString(); },
+        [] { return QList<ListedPort>(); }));
+    w->findChild<QComboBox *>(QStringLiteral("Combo2"))->setCurrentText(QStringLiteral("115200"));
+    w->findChild<QPushButton *>(QStringLiteral("Command32"))->click();
+    if (!w->portOpen()) {
+        std::fprintf(stderr, "bench_session: the window did not open %s\n", qPrintable(pty.slave));
+        std::exit(1);
+    }
+    return w;
+}
+
+// The longest time the GUI thread's event loop was kept from a 10 ms timer.
+struct StallProbe {
+    QTimer timer;
+    QElapsedTimer since;
+    double worstMs = 0;
+    StallProbe() {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            worstMs = std::max(worstMs, double(since.nsecsElapsed()) / 1e6 - 10.0);
+            since.restart();
+        });
+        timer.start(10);
+        since.start();
+    }
+};
+
+void runUntil(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+void latency(int replies) {
+    Pty pty;
+    auto w = openWindow(pty);
+    auto *field = w->findChild<QLineEdit *>(QStringLiteral("Text18"));
+    std::vector<Clock::time_point> written(std::size_t(replies) + 1);
+    std::vector<double> lat;
+    std::atomic<int> sent{0};
+    QObject::connect(field, &QLineEdit::textChanged, [&](const QString &text) {
+        const auto now = Clock::now();
+        const int i = text.trimmed().toInt();
+        if (i >= 1 && i <= sent.load())
+            lat.push_back(ms(now - written[std::size_t(i)]));
+    });
+    std::thread writer([&] {
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> gap(20, 60);
+        for (int i = 1; i <= replies; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
+            const QByteArray r = positionReply(quint32(i));
+            written[std::size_t(i)] = Clock::now();
+            sent = i;
+            pty.writeAll(r.constData(), size_t(r.size()));
+        }
+    });
+    runUntil([&] { return int(lat.size()) >= replies; }, replies * 70 + 3000);
+    writer.join();
+    std::printf("reply to field (%d replies, 20..60 ms apart):\n", replies);
+    std::printf("  shown          %zu of %d\n", lat.size(), replies);
+    std::printf("  median         %.2f ms\n", percentile(lat, 50));
+    std::printf("  p99            %.2f ms\n", percentile(lat, 99));
+    std::printf("  worst          %.2f ms\n", percentile(lat, 100));
+}
+
+// Answers every 5-byte position query read on the master with a new value.
+struct Responder {
+    const Pty &pty;
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::thread thread;
+    explicit Responder(const Pty &p) : pty(p) {
+        thread = std::thread([this] {
+            int got = 0;
+            char buf[256];
+            while (!stop) {
+                pollfd pf{pty.master, POLLIN, 0};
+                if (::poll(&pf, 1, 20) <= 0)
+                    continue;
+                const ssize_t n = ::read(pty.master, buf, sizeof buf);
+                for (ssize_t i = 0; i < n; ++i)
+                    if (++got % 5 == 0) {
+                        const QByteArray r = positionReply(quint32(answered + 1));
+                        pty.writeAll(r.constData(), size_t(r.size()));
+                        ++answered;
+                    }
+            }
+        });
+    }
+    ~Responder() {
+        stop = true;
+        thread.join();
+    }
+};
+
+void polling(int seconds) {
+    Pty pty;
+    auto w = openWindow(pty);
+    auto *field = w->findChild<QLineEdit *>(QStringLiteral("Text18"));
+    int shown = 0;
+    int last = 0;
+    int outOfOrder = 0;
+    QObject::connect(field, &QLineEdit::textChanged, [&](const QString &text) {
+        const int v = text.trimmed().toInt();
+        ++shown;
+        if (v != last + 1)
+            ++outOfOrder;
+        last = v;
+    });
+    auto *list = w->findChild<QListWidget *>(QStringLiteral("List1"));
+    list->addItem(QString::fromLatin1(rtu(QByteArray("\x01\x37\x00", 3)).toHex(' ').toUpper()) +
+                  u' ');
+    w->findChild<QLineEdit *>(QStringLiteral("Text22"))->setText(QStringLiteral("50"));
+    Responder responder(pty);
+    StallProbe probe;
+    const double cpu0 = processCpuS();
+    const auto t0 = Clock::now();
+    w->findChild<QCheckBox *>(QStringLiteral("Check1"))->click();
+    runUntil([&] { return Clock::now() - t0 > std::chrono::seconds(seconds); }, seconds * 1000 + 1000);
+    w->findChild<QCheckBox *>(QStringLiteral("Check1"))->click();
+    runUntil([&] { return shown >= responder.answered; }, 1000);
+    const double cpu = processCpuS() - cpu0;
+    std::printf("polling list, one query every 50 ms for %d s:\n", seconds);
+    std::printf("  replies sent   %d\n", responder.answered.load());
+    std::printf("  replies shown  %d (out of order or skipped: %d)\n", shown, outOfOrder);
+    std::printf("  longest stall  %.1f ms\n", probe.worstMs);
+    std::printf("  CPU            %.1f %% of one core\n", 100.0 * cpu / seconds);
+}
+
+// Writes `data` paced at `rate` bytes/s in pieces every 10 ms until stopped or
+// all written.
+struct PacedWriter {
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> written{0};
+    std::thread thread;
+    PacedWriter(const Pty &pty, const QByteArray &data, int rate, bool loop) {
+        thread = std::thread([this, &pty, data, rate, loop] {
+            const auto start = Clock::now();
+            qint64 pos = 0;
+            for (int tick = 1; !stop; ++tick) {
+                const qint64 due = qint64(rate) * tick / 100;
+                while (written < due && !stop) {
+                    if (pos >= data.size()) {
+                        if (!loop)
+                            return;
+                        pos = 0;
+                    }
+                    const qint64 n = std::min(due - written.load(), data.size() - pos);
+                    if (!pty.writeAll(data.constData() + pos, size_t(n)))
+                        return;
+                    pos += n;
+                    written += n;
+                }
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * tick));
+            }
+        });
+    }
+    ~PacedWriter() {
+        stop = true;
+        thread.join();
+    }
+};
+
+void runnerUnderStream(int frames) {
+    Pty pty;
+    auto w = openWindow(pty);
+    auto *list = w->findChild<QListWidget *>(QStringLiteral("List1"));
+    list->addItem(QStringLiteral("01 36 00 37 A0 "));
+    list->addItem(QStringLiteral("Delay:50"));
+    w->findChild<QLineEdit *>(QStringLiteral("Text22"))->setText(QStringLiteral("50"));
+    QByteArray stream;
+    for (int i = 0; i < 1000; ++i)
+        stream += positionReply(quint32(i));
+    PacedWriter feed(pty, stream, 11520, true);
+
+    std::vector<Clock::time_point> stamps;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        std::size_t got = 0;
+        char buf[64];
+        while (stamps.size() < std::size_t(frames) + 1) {
+            pollfd p{pty.master, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const auto now = Clock::now();
+            const ssize_t n = ::read(pty.master, buf, sizeof buf);
+            for (ssize_t i = 0; i < n; ++i)
+                if (++got % 5 == 1)
+                    stamps.push_back(now);
+        }
+        done = true;
+    });
+    w->findChild<QCheckBox *>(QStringLiteral("Check1"))->click();
+    runUntil([&] { return done.load(); }, frames * 100 + 5000);
+    w->findChild<QCheckBox *>(QStringLiteral("Check1"))->click();
+    reader.join();
+    std::vector<double> err;
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        err.push_back(std::abs(ms(stamps[i] - stamps[i - 1]) - 50.0));
+    std::printf("runner, 50 ms delay lines, %d frames, 115200-baud reply stream in:\n", frames);
+    std::printf("  stream bytes   %lld (received %lld)\n", qlonglong(feed.written.load()),
+                qlonglong(w->receivedTotal()));
+    std::printf("  |error| median %.2f ms\n", percentile(err, 50));
+    std::printf("  |error| p99    %.2f ms\n", percentile(err, 99));
+    std::printf("  |error| max    %.2f ms\n", percentile(err, 100));
+}
+
+QByteArray randomBytes(qint64 n, unsigned seed) {
+    std::mt19937 rng(seed);
+    QByteArray b(n, '\0');
+    for (char &c : b)
+        c = char(rng() & 0xFF);
+    return b;
+}
+
+void paced(int seconds) {
+    Pty pty;
+    auto w = openWindow(pty);
+    const QByteArray data = randomBytes(qint64(11520) * seconds, 1);
+    StallProbe probe;
+    const double cpu0 = processCpuS();
+    const double gui0 = threadCpuS();
+    const auto t0 = Clock::now();
+    {
+        PacedWriter feed(pty, data, 11520, false);
+        runUntil([&] { return w->receivedTotal() >= data.size(); }, seconds * 1000 + 5000);
+    }
+    const double wall = ms(Clock::now() - t0) / 1000.0;
+    const double cpu = processCpuS() - cpu0;
+    const double gui = threadCpuS() - gui0;
+    std::printf("paced 115200 baud, %d s of pseudo-random bytes:\n", seconds);
+    std::printf("  bytes          %lld written, %lld received, %lld lost\n",
+                qlonglong(data.size()), qlonglong(w->receivedTotal()),
+                qlonglong(data.size() - w->receivedTotal()));
+    std::printf("  longest stall  %.1f ms\n", probe.worstMs);
+    std::printf("  CPU            %.1f %% of one core (GUI thread %.1f %%)\n", 100.0 * cpu / wall,
+                100.0 * gui / wall);
+}
+
+void unpaced(int mib) {
+    Pty pty;
+    auto w = openWindow(pty);
+    const QByteArray data = randomBytes(qint64(mib) << 20, 2);
+    StallProbe probe;
+    const auto t0 = Clock::now();
+    std::thread writer([&] { pty.writeAll(data.constData(), size_t(data.size())); });
+    runUntil([&] { return w->receivedTotal() >= data.size(); }, 120'000);
+    const double wall = ms(Clock::now() - t0) / 1000.0;
+    writer.join();
+    std::printf("unpaced, %d MiB of pseudo-random bytes:\n", mib);
+    std::printf("  bytes          %lld written, %lld received, %lld lost\n",
+                qlonglong(data.size()), qlonglong(w->receivedTotal()),
+                qlonglong(data.size() - w->receivedTotal()));
+    std::printf("  throughput     %.1f MiB/s\n", double(data.size()) / (1 << 20) / wall);
+    std::printf("  longest stall  %.1f ms\n", probe.worstMs);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::vector<std::string> phases;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--phase") == 0)
+            phases.emplace_back(argv[i + 1]);
+    auto wanted = [&](const char *name) {
+        return phases.empty() || std::find(phases.begin(), phases.end(), name) != phases.end();
+    };
+    if (wanted("latency"))
+        latency(argValue(argc, argv, "--replies", 300));
+    if (wanted("polling"))
+        polling(argValue(argc, argv, "--poll-seconds", 60));
+    if (wanted("runner"))
+        runnerUnderStream(argValue(argc, argv, "--frames", 300));
+    if (wanted("paced"))
+        paced(argValue(argc, argv, "--paced-seconds", 60));
+    if (wanted("unpaced"))
+        unpaced(argValue(argc, argv, "--unpaced-mib", 8));
+    return 0;
+}
