@@ -68,7 +68,13 @@ NetworkLink::NetworkLink(QObject *parent)
     m_ackTimer.setSingleShot(true);
     m_holdTimer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &NetworkLink::onTimeout);
-    connect(&m_ackTimer, &QTimer::timeout, this, &SerialLink::lineChanged);
+    connect(&m_ackTimer, &QTimer::timeout, this, [this] {
+        // The answers' wait is over: the settings stay unacknowledged.
+        if (m_state == State::Negotiating)
+            becomeOpen();
+        else
+            emit lineChanged();
+    });
     connect(&m_holdTimer, &QTimer::timeout, this, &NetworkLink::deliverHeld);
     connect(m_socket, &QTcpSocket::connected, this, &NetworkLink::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &NetworkLink::onReadable);
@@ -169,6 +175,9 @@ void NetworkLink::onConnected() {
     }
     // An RFC 2217 server greets first; nothing is sent before it has, so a
     // raw port named rfc2217:// by mistake gets no Telnet bytes on its line.
+    // Then the settings are sent, and the line is open once the server
+    // answers one (ser2net greets before it opens its device, and says so
+    // in text when that fails) or the answers' wait is over.
     m_state = State::Greeting;
     m_timer.start(TelnetWaitMs);
     if (m_socket->bytesAvailable() > 0)
@@ -178,9 +187,9 @@ void NetworkLink::onConnected() {
 void NetworkLink::becomeOpen() {
     m_timer.stop();
     m_state = State::Open;
-    if (m_telnet)
-        sendLine();
     emit opened();
+    if (m_state == State::Open && !m_held.isEmpty())
+        deliverHeld();
 }
 
 void NetworkLink::sendLine() {
@@ -195,7 +204,7 @@ void NetworkLink::sendLine() {
 
 void NetworkLink::setLine(const PortSettings::Line &line) {
     m_asked = line;
-    if (m_state == State::Open && m_telnet)
+    if ((m_state == State::Open || m_state == State::Negotiating) && m_telnet)
         sendLine();
 }
 
@@ -230,7 +239,7 @@ Reconnector::Locator NetworkLink::locator(const QString &device) const {
 }
 
 void NetworkLink::onReadable() {
-    if (m_state != State::Greeting && m_state != State::Open)
+    if (m_state != State::Greeting && m_state != State::Negotiating && m_state != State::Open)
         return;
     const QByteArray bytes = m_socket->readAll();
     if (bytes.isEmpty())
@@ -240,6 +249,13 @@ void NetworkLink::onReadable() {
         return;
     }
     const Rfc2217::Output out = m_telnet->feed(bytes);
+    // Data first: a failure text ends everything (and is read before a
+    // write to a closing server can report the close instead).
+    if (!out.data.isEmpty()) {
+        take(out.data);
+        if (m_state == State::Closed)
+            return;
+    }
     QByteArray answer = out.reply;
     const bool greeted = m_state == State::Greeting && m_telnet->telnetSeen();
     if (greeted) // our side of the negotiation, for what the server did not ask
@@ -252,15 +268,21 @@ void NetworkLink::onReadable() {
     for (const Rfc2217::Output::Sub &s : out.subs)
         acked = acked || (s.command >= Rfc2217::ServerOffset + Rfc2217::SetBaudRate &&
                           s.command <= Rfc2217::ServerOffset + Rfc2217::SetStopSize);
-    if (greeted)
-        becomeOpen();
-    if (acked) {
-        if (m_telnet->pendingAcks() == 0)
-            m_ackTimer.stop();
-        emit lineChanged();
+    if (m_state == State::Closed)
+        return; // the server went while we answered
+    if (greeted) {
+        m_timer.stop();
+        m_state = State::Negotiating;
+        sendLine();
     }
-    if (!out.data.isEmpty())
-        take(out.data);
+    if (acked && m_telnet->pendingAcks() == 0)
+        m_ackTimer.stop();
+    if (m_state == State::Closed)
+        return;
+    if (m_state == State::Negotiating && (acked || !m_ackTimer.isActive()))
+        becomeOpen();
+    else if (acked && m_state == State::Open)
+        emit lineChanged();
 }
 
 void NetworkLink::take(const QByteArray &data) {

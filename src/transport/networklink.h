@@ -40,7 +40,8 @@ public:
     void close() override;
     bool isOpen() const override { return m_state == State::Open; }
     bool connecting() const override {
-        return m_state == State::Connecting || m_state == State::Greeting;
+        return m_state == State::Connecting || m_state == State::Greeting ||
+               m_state == State::Negotiating;
     }
     qint64 bytesWaiting() const override { return m_rx.size(); }
     QByteArray read(qint64 max) override;
@@ -57,7 +58,7 @@ public:
     static QString inBandFailure(const QByteArray &text);
 
 private:
-    enum class State { Closed, Connecting, Greeting, Open };
+    enum class State { Closed, Connecting, Greeting, Negotiating, Open };
     void onConnected();
     void onReadable();
     void onError();

@@ -354,19 +354,16 @@ void TstNetworkLink::lossReasons() {
     QVERIFY(link.open(server.name(scheme.toLatin1().constData()), lineAt(9600), &error));
     QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 3000);
     QTRY_VERIFY(server.client);
+    // Read as the session reads: when told.
+    QByteArray got;
+    connect(&link, &SerialLink::dataArrived, this,
+            [&] { got += link.read(link.bytesWaiting()); });
     QElapsedTimer clock;
     clock.start();
     server.client->write(last);
     server.client->flush();
     server.client->disconnectFromHost();
-    QByteArray got;
-    QDeadlineTimer deadline(3000);
-    while (lost.isEmpty() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (link.bytesWaiting() > 0)
-            got += link.read(link.bytesWaiting());
-    }
-    QCOMPARE(lost.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(lost.first().at(0).toString().contains(reason),
              qPrintable(lost.first().at(0).toString()));
