@@ -33,7 +33,7 @@ bool looksNetwork(const QString &name) {
 std::optional<Name> parse(const QString &text, QString *error) {
     auto fail = [&](const QString &why) -> std::optional<Name> {
         if (error)
-            *error = why + QStringLiteral("。") + forms();
+            *error = tr("%1。%2").arg(why, forms());
         return std::nullopt;
     };
     Name n;
