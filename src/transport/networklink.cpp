@@ -274,6 +274,10 @@ void NetworkLink::onReadable() {
         m_timer.stop();
         m_state = State::Negotiating;
         sendLine();
+        // Whatever the server's device held from before is not ours: both
+        // of its buffers are emptied, as a local port's are on opening.
+        m_socket->write(m_telnet->purge(3));
+        m_socket->flush();
     }
     if (acked && m_telnet->pendingAcks() == 0)
         m_ackTimer.stop();

@@ -249,6 +249,8 @@ void TstNetworkLink::settingsSentOnceEach() {
     QCOMPARE(server.received.count(baud9600), 1);
     QCOMPARE(server.received.count(dataSize), 1);
     QCOMPARE(server.received.count(baud57600), 1);
+    // The device's buffers purged once, on opening.
+    QCOMPARE(server.received.count(bytes({255, 250, 44, 12, 3, 255, 240})), 1);
     QTRY_COMPARE(link.lineState().line.baud, 57600);
 }
 

@@ -202,6 +202,8 @@ private slots:
     void serverKilledAndRestarted();
     void secondClient_data();
     void secondClient();
+    void defaultWaitsSuffice_data();
+    void defaultWaitsSuffice();
 
 private:
     bool open(Session &session, const QString &name, qint32 baud);
@@ -407,6 +409,33 @@ void TstSer2net::secondClient() {
         QVERIFY2(why.contains(reason), qPrintable(why));
         QCOMPARE(opened.size(), 1);
     }
+}
+
+void TstSer2net::defaultWaitsSuffice_data() {
+    QTest::addColumn<bool>("telnet");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("output"); // a line the output holds
+    // The scan's per-address wait (50 ms on a local line) with the server's
+    // delays added finds the controller, at 9600 baud on the device.
+    QTest::newRow("scan through tcp://")
+        << false << QStringList{"scan", "--addresses", "00-03", "--bauds", "9600"} << "01   9600 rtu";
+    QTest::newRow("scan through rfc2217://")
+        << true << QStringList{"scan", "--addresses", "00-03", "--bauds", "9600"} << "01   9600 rtu";
+    QTest::newRow("a request through rfc2217://")
+        << true << QStringList{"--lang", "en", "query-speed"} << "0";
+}
+
+void TstSer2net::defaultWaitsSuffice() {
+    QFETCH(bool, telnet);
+    QFETCH(QStringList, args);
+    QFETCH(QString, output);
+    QProcess ctl;
+    ctl.start(QStringLiteral(T3208_CTL_EXE), QStringList{"-p", m_server->name(telnet)} + args);
+    QVERIFY(ctl.waitForFinished(30000));
+    const QString out = QString::fromUtf8(ctl.readAllStandardOutput());
+    const QString err = QString::fromUtf8(ctl.readAllStandardError());
+    QVERIFY2(ctl.exitCode() == 0, qPrintable(out + err));
+    QVERIFY2(out.contains(output), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TstSer2net)
