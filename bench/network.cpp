@@ -9,6 +9,7 @@
 #include "cli/requests.h"
 #include "link/record.h"
 #include "link/session.h"
+#include "transport/routedlink.h"
 #include "transport/transport.h"
 
 #include <QCoreApplication>

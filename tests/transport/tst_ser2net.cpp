@@ -10,6 +10,7 @@
 #include "link/record.h"
 #include "link/session.h"
 #include "transport/networklink.h"
+#include "transport/routedlink.h"
 #include "transport/transport.h"
 
 #include <QProcess>
@@ -115,8 +116,12 @@ public:
         }
         QDeadlineTimer deadline(5000);
         while (!deadline.hasExpired()) {
-            if (accepts(m_raw) && accepts(m_telnet))
+            if (accepts(m_raw) && accepts(m_telnet)) {
+                // Each probe opened the device; ser2net lets go of it a
+                // moment after the probe left.
+                QTest::qWait(500);
                 return true;
+            }
             QTest::qWait(20);
         }
         *error = QStringLiteral("ser2net does not accept");
@@ -378,8 +383,9 @@ void TstSer2net::secondClient_data() {
     QTest::addColumn<QString>("reason");
     // RFC 2217 accepter: the second client is refused, the first keeps it.
     QTest::newRow("rfc2217: refused") << true << "Port already in use";
-    // Raw accepter with kickolduser: the second takes over, the first is told.
-    QTest::newRow("tcp: taken over") << false << "kicked off";
+    // Raw accepter with kickolduser: the second takes over; ser2net closes
+    // the first connection without a word.
+    QTest::newRow("tcp: taken over") << false << "服务器关闭了连接";
 }
 
 void TstSer2net::secondClient() {
