@@ -80,11 +80,12 @@ std::vector<double> measure(const QString &name, qint32 baud, int requests) {
         Cli::submit(session, p);
         QElapsedTimer t;
         t.start();
-        while (times.size() == before && t.elapsed() < 1000)
+        while (times.size() == before && t.elapsed() < 300)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         pump(2);
     }
     session.close();
+    pump(500); // ser2net lets go of the device a moment after the client left
     return times;
 }
 
@@ -140,6 +141,8 @@ int main(int argc, char *argv[]) {
     up.start();
     while (!(accepts(raw) && accepts(telnet)) && up.elapsed() < 5000)
         QThread::msleep(20);
+    // The probes opened the device; ser2net lets go of it a moment later.
+    QThread::msleep(500);
 
     std::printf("query-speed at %d baud, simulator reply delay %d ms, %d requests per path\n",
                 baud, delay, requests);
