@@ -110,7 +110,11 @@ std::optional<Args> parse(const QStringList &arguments, QString *error) {
             value = arguments[++i];
         }
         if (name == QLatin1String("-p") || name == QLatin1String("--port")) {
-            a.port = value;
+            for (const QString &port : value.split(u',', Qt::SkipEmptyParts))
+                if (!port.trimmed().isEmpty())
+                    a.ports << port.trimmed();
+            if (!a.ports.isEmpty())
+                a.port = a.ports.first();
         } else if (name == QLatin1String("-b") || name == QLatin1String("--baud")) {
             if (!wholeNumber(value, 1, 1 << 30))
                 return fail(
@@ -188,7 +192,9 @@ QString helpText() {
                "the window's buttons, command lists, a bus scan and a monitor.\n"
                "\n"
                "Options (any command):\n"
-               "  -p, --port DEVICE      serial device (/dev/ttyUSB0, a /dev/serial/by-id link)\n"
+               "  -p, --port DEVICE      serial device (/dev/ttyUSB0, a /dev/serial/by-id link);\n"
+               "                         several (-p A -p B, or -p A,B): the command runs on\n"
+               "                         every port at once, each line tagged with its port\n"
                "      --simulate         talk to an in-process simulated controller at address 01\n"
                "  -b, --baud RATE        line speed (default 9600)\n"
                "  -m, --mode rtu|ascii   framing of the requests (default rtu)\n"

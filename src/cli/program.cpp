@@ -123,14 +123,17 @@ QByteArray jsonLine(const Records::Record &r, qint64 epochUs, qint64 startUs) {
            ",\"value\":" + value + ",\"hex\":" + jsonString(c.hex) + "}";
 }
 
-Program::Program(Args args, QObject *parent) : QObject(parent), m_args(std::move(args)) {
+Program::Program(Args args, QObject *parent) : Program(std::move(args), nullptr, parent) {}
+
+Program::Program(Args args, Output *output, QObject *parent)
+    : QObject(parent), m_args(std::move(args)), m_output(output) {
     m_settings.address = m_args.address;
     m_settings.mode = m_args.mode;
     m_settings.registerForm = m_args.registerForm;
     m_settings.offset = m_args.offset;
     m_settings.write = m_args.write;
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalPipe) == 0) {
+    if (!m_output && ::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalPipe) == 0) {
         m_signals = new QSocketNotifier(s_signalPipe[1], QSocketNotifier::Read, this);
         connect(m_signals, &QSocketNotifier::activated, this, [this] {
             char byte;
@@ -138,6 +141,7 @@ Program::Program(Args args, QObject *parent) : QObject(parent), m_args(std::move
             m_interrupted = true;
             if (m_loop)
                 m_loop->quit();
+            emit interrupted();
         });
         struct sigaction sa {};
         sa.sa_handler = onSignal;
@@ -151,6 +155,19 @@ Program::Program(Args args, QObject *parent) : QObject(parent), m_args(std::move
 Program::~Program() {
     if (m_session)
         m_session->close();
+}
+
+void Program::interrupt() {
+    m_interrupted = true;
+    if (m_loop)
+        m_loop->quit();
+}
+
+int Program::check() {
+    m_checkOnly = true;
+    const int status = exec();
+    m_checkOnly = false;
+    return status;
 }
 
 int Program::exec() {
@@ -222,6 +239,8 @@ int Program::commands() {
 }
 
 int Program::openLine(qint32 baud, QString *device) {
+    if (m_checkOnly)
+        return Checked;
     if (!m_session) {
         SerialLink *link = m_args.simulate ? static_cast<SerialLink *>(new SimLink)
                                            : static_cast<SerialLink *>(new PortLink);
@@ -237,13 +256,11 @@ int Program::openLine(qint32 baud, QString *device) {
         });
         if (!m_args.logFile.isEmpty()) {
             // A log that could not be written stops with one message; the line goes on.
-            connect(m_session, &Session::logFailed, this, [](const QString &why) {
-                std::fprintf(stderr, "t3208ctl: the log stopped: %s\n", why.toUtf8().constData());
-            });
+            connect(m_session, &Session::logFailed, this,
+                    [this](const QString &why) { complain(QStringLiteral("the log stopped: ") + why); });
             QString error;
             if (!m_session->startLog(m_args.logFile, &error)) {
-                std::fprintf(stderr, "t3208ctl: cannot log to %s: %s\n",
-                             m_args.logFile.toUtf8().constData(), error.toUtf8().constData());
+                complain(QStringLiteral("cannot log to %1: %2").arg(m_args.logFile, error));
                 return Usage;
             }
         }
@@ -254,8 +271,7 @@ int Program::openLine(qint32 baud, QString *device) {
     line.baud = baud;
     QString error;
     if (!m_session->open(*device, line, &error)) {
-        std::fprintf(stderr, "t3208ctl: cannot open %s: %s\n", device->toUtf8().constData(),
-                     error.toUtf8().constData());
+        complain(QStringLiteral("cannot open %1: %2").arg(*device, error));
         return PortFailed;
     }
     return Success;
@@ -276,6 +292,7 @@ void Program::onRecord(const Records::Record &r) {
         print(r);
     if (m_watch)
         m_watch(r);
+    emit recorded(r);
     if (m_loop)
         m_loop->quit();
 }
@@ -327,6 +344,10 @@ Awaited::Verdict Program::exchange(const std::function<void()> &send, int timeou
 }
 
 void Program::printLine(const QByteArray &line) {
+    if (m_output) {
+        m_output->line(m_args.port, line, false);
+        return;
+    }
     std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
     std::fputc('\n', m_out);
     std::fflush(m_out);
@@ -347,6 +368,14 @@ void Program::print(const Records::Record &r) {
     printLine(line.toUtf8());
 }
 
+void Program::complain(const QString &text) {
+    const QByteArray line = "t3208ctl: " + text.toUtf8();
+    if (m_output)
+        m_output->line(m_args.port, line, true);
+    else
+        std::fprintf(stderr, "%s\n", line.constData());
+}
+
 void Program::printNoReply(const Records::Record &sent, int waitedMs) {
     if (m_args.json) {
         Records::Record r = sent;
@@ -359,19 +388,19 @@ void Program::printNoReply(const Records::Record &sent, int waitedMs) {
                   ",\"code\":" + jsonString(c.code) + ",\"caption\":" + jsonString(c.caption) +
                   ",\"value\":\"\",\"hex\":" + jsonString(c.hex) + "}");
     } else {
-        std::fprintf(stderr, "t3208ctl: no reply from %s to %s within %d ms\n",
-                     Records::columns(sent, 0, 0).address.toUtf8().constData(),
-                     HexText::spaced(sent.bytes).trimmed().toUtf8().constData(), waitedMs);
+        complain(QStringLiteral("no reply from %1 to %2 within %3 ms")
+                     .arg(Records::columns(sent, 0, 0).address,
+                          HexText::spaced(sent.bytes).trimmed())
+                     .arg(waitedMs));
     }
 }
 
 int Program::finish(int status) {
     if (m_interrupted) {
-        std::fprintf(stderr, "t3208ctl: interrupted\n");
+        complain(QStringLiteral("interrupted"));
         status = Interrupted;
     } else if (m_lost) {
-        std::fprintf(stderr, "t3208ctl: the line to %s was lost: %s\n",
-                     m_device.toUtf8().constData(), m_lost->toUtf8().constData());
+        complain(QStringLiteral("the line to %1 was lost: %2").arg(m_device, *m_lost));
         status = PortFailed;
     }
     if (m_session) {
@@ -433,7 +462,7 @@ int Program::sendAndReport(const Prepared &p, const QString &caption) {
     if (stopped())
         return finish(Success);
     if (sentUs < 0) {
-        std::fprintf(stderr, "t3208ctl: nothing was sent\n");
+        complain(QStringLiteral("nothing was sent"));
         return finish(NoGoodReply);
     }
     if (v == Awaited::Other) {
@@ -584,7 +613,8 @@ int Program::scan() {
     // The baud-rate query: its reply carries the rate's code, so it differs
     // from its request and an echo of it is never taken for a reply.
     const Entry *query = find(QStringLiteral("query-baud"));
-    const bool progress = ::isatty(STDERR_FILENO);
+    // No progress line when several ports share the terminal.
+    const bool progress = !m_output && ::isatty(STDERR_FILENO);
 
     int found = 0, requests = 0;
     const Counts before = m_counts;
