@@ -861,6 +861,14 @@
         <source>自动查询: 请勾选要查询的项目</source>
         <translation>Automatic query: tick the items to query</translation>
     </message>
+    <message>
+        <source>%1 已在另一个窗口中打开</source>
+        <translation>%1 is already open in another window</translation>
+    </message>
+    <message>
+        <source>新窗口</source>
+        <translation>New window</translation>
+    </message>
 </context>
 <context>
     <name>IoSubst</name>

@@ -1,12 +1,11 @@
 #include "cli/ports.h"
 
+#include "link/portkey.h"
 #include "link/recordclock.h"
 #include "link/recordlog.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -16,27 +15,11 @@
 
 namespace Cli {
 
-QString portKey(const QString &name) {
-    if (name.contains(QLatin1String("://")))
-        return name;
-#ifdef Q_OS_WIN
-    // COM3, com3 and \\.\COM3 are one port.
-    QString n = name.toUpper();
-    if (n.startsWith(QLatin1String("\\\\.\\")))
-        n = n.mid(4);
-    return n;
-#else
-    const QFileInfo info(name);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-#endif
-}
-
 QStringList joinedPorts(const QStringList &names) {
     QStringList ports;
     QStringList keys;
     for (const QString &name : names) {
-        const QString key = portKey(name);
+        const QString key = PortKey::of(name);
         if (keys.contains(key))
             continue;
         keys << key;

@@ -18,11 +18,8 @@
 
 namespace Cli {
 
-// What identifies a port: the device a path leads to (links followed), a
-// network name as written.
-QString portKey(const QString &name);
 // The ports named, each once: a port named twice, or by two names of the
-// same device, is driven once, under the name it was first given.
+// same device (PortKey), is driven once, under the name it was first given.
 QStringList joinedPorts(const QStringList &names);
 
 // One line of a port's output as the several-port output prints it: a text

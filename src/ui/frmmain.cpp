@@ -722,7 +722,9 @@ void FrmMain::openPort() {
     if (line && device.isEmpty())
         error = tr("COM%1 没有对应的串口设备").arg(*number);
     bool opened = false;
-    if (line && !device.isEmpty())
+    if (line && !device.isEmpty() && portHeldElsewhere && portHeldElsewhere(device))
+        error = tr("%1 已在另一个窗口中打开").arg(device);
+    else if (line && !device.isEmpty())
         inSessionAndWait(
             [&, locate = m_ports.locator(*number), every = m_ports.locatorIntervalMs(*number)] {
                 opened = m_session->open(device, *line, &error, locate, every);

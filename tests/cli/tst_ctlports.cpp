@@ -6,6 +6,7 @@
 // by the others' time-outs and loss.
 #include "cli/args.h"
 #include "cli/ports.h"
+#include "link/portkey.h"
 #include "sim/controller.h"
 #include "sim/lineserver.h"
 #include "support/csv.h"
@@ -212,7 +213,7 @@ private slots:
         const QString link = dir.filePath(QStringLiteral("by-id-adapter"));
         QVERIFY(QFile::link(pty.slavePath(), link));
         QCOMPARE(Cli::joinedPorts({link, pty.slavePath()}), QStringList{link});
-        QCOMPARE(Cli::portKey(link), Cli::portKey(pty.slavePath()));
+        QVERIFY(PortKey::same(link, pty.slavePath()));
     }
 
     void worstStatus_data() {
