@@ -237,7 +237,8 @@ QString helpText() {
                "\n"
                "Exit status: 0 success; 1 a reply missing or not good (run: a line without\n"
                "its reply; scan: nothing found); 2 usage error or refused value; 3 the port\n"
-               "could not be opened or was lost; 130 interrupted (Ctrl+C).\n"
+               "could not be opened or was lost; 130 interrupted (Ctrl+C). With several\n"
+               "ports, the worst of theirs (130 over 3 over 2 over 1 over 0).\n"
                "\n"
                "Examples:\n"
                "  t3208ctl -p /dev/ttyUSB0 query-speed\n"
@@ -248,6 +249,7 @@ QString helpText() {
                "  t3208ctl -p /dev/ttyUSB0 -b 115200 run soak.txt --loops 0 --wait-reply 200\n"
                "  t3208ctl -p /dev/ttyUSB0 scan --bauds 9600,19200 --modes rtu,ascii\n"
                "  t3208ctl -p /dev/ttyUSB0 --json monitor --duration 60 > bus.jsonl\n"
+               "  t3208ctl -p /dev/ttyUSB0,/dev/ttyUSB1 --log line.csv run soak.txt --loops 0\n"
                "  t3208ctl --simulate 运动速度\n");
 }
 
