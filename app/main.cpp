@@ -1,8 +1,9 @@
 // t3208tool: the commissioning and debugging window for T3208 controllers.
 #include "codec/cp936.h"
 #include "commands/language.h"
-#include "link/portmap.h"
-#include "link/routedlink.h"
+#include "transport/portmap.h"
+#include "transport/routedlink.h"
+#include "transport/transport.h"
 #include "sim/simlink.h"
 #include "ui/frmmain.h"
 #include "ui/mainwindows.h"
@@ -32,9 +33,10 @@ int main(int argc, char *argv[]) {
     parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QStringLiteral("Map a port name of the window to a device, e.g. COM1=/dev/ttyUSB0 "
-                       "(repeatable; overrides T3208_COMn)."),
-        QStringLiteral("COMn=PATH"));
+        QStringLiteral("Map a port name of the window to a device or a serial server, e.g. "
+                       "COM1=/dev/ttyUSB0, COM2=tcp://192.168.1.20:4001 or "
+                       "COM3=rfc2217://[::1]:4002 (repeatable; overrides T3208_COMn)."),
+        QStringLiteral("COMn=NAME"));
     parser.addOption(port);
     const QCommandLineOption simulate(
         QStringLiteral("simulate"),
@@ -75,8 +77,17 @@ int main(int argc, char *argv[]) {
                      qPrintable(language));
 
     QStringList overrides = parser.values(port);
+    for (const QString &o : overrides) {
+        // A malformed port name, with the forms accepted.
+        QString error;
+        if (const qsizetype eq = o.indexOf(u'=');
+            eq > 0 && eq < o.size() - 1 && !Transport::check(o.mid(eq + 1), &error)) {
+            std::fprintf(stderr, "t3208tool: --port %s: %s\n", qPrintable(o), qPrintable(error));
+            return 2;
+        }
+    }
     if (const QStringList bad = PortMap::malformed(overrides); !bad.isEmpty()) {
-        std::fprintf(stderr, "t3208tool: --port expects COMn=PATH with n from 1 to 9, not: %s\n",
+        std::fprintf(stderr, "t3208tool: --port expects COMn=NAME with n from 1 to 9, not: %s\n",
                      qPrintable(bad.join(QStringLiteral(", "))));
         return 2;
     }
@@ -93,7 +104,7 @@ int main(int argc, char *argv[]) {
     // controller of its own as COM1.
     const bool simulated = parser.isSet(simulate);
     MainWindows windows([&](int n) {
-        auto *link = new RoutedLink(new PortLink);
+        RoutedLink *link = Transport::link();
         QStringList mapped = overrides;
         if (simulated) {
             const QString device = QStringLiteral("simulated-T3208") +

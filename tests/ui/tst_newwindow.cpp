@@ -3,7 +3,7 @@
 // started in one window holds that window's port only; a port open in one
 // window is not opened in another; closing one window leaves the others
 // working.
-#include "link/portmap.h"
+#include "transport/portmap.h"
 #include "sim/controller.h"
 #include "sim/lineserver.h"
 #include "support/csv.h"
