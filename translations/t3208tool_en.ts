@@ -268,75 +268,75 @@
     </message>
     <message>
         <source>运动速度</source>
-        <translation type="unfinished">Speed</translation>
+        <translation>Speed</translation>
     </message>
     <message>
         <source>绝对位置</source>
-        <translation type="unfinished"></translation>
+        <translation>Absolute position</translation>
     </message>
     <message>
         <source>相对位置</source>
-        <translation type="unfinished"></translation>
+        <translation>Relative position</translation>
     </message>
     <message>
         <source>初速度</source>
-        <translation type="unfinished"></translation>
+        <translation>Initial speed</translation>
     </message>
     <message>
         <source>最大速度</source>
-        <translation type="unfinished"></translation>
+        <translation>Maximum speed</translation>
     </message>
     <message>
         <source>末速度</source>
-        <translation type="unfinished">End speed</translation>
+        <translation>End speed</translation>
     </message>
     <message>
         <source>加速度</source>
-        <translation type="unfinished"></translation>
+        <translation>Acceleration</translation>
     </message>
     <message>
         <source>减速度</source>
-        <translation type="unfinished"></translation>
+        <translation>Deceleration</translation>
     </message>
     <message>
         <source>归零速度</source>
-        <translation type="unfinished"></translation>
+        <translation>Homing speed</translation>
     </message>
     <message>
         <source>运动状态</source>
-        <translation type="unfinished"></translation>
+        <translation>Motion status</translation>
     </message>
     <message>
         <source>左限</source>
-        <translation type="unfinished"></translation>
+        <translation>Left limit</translation>
     </message>
     <message>
         <source>零点</source>
-        <translation type="unfinished">Origin</translation>
+        <translation>Origin</translation>
     </message>
     <message>
         <source>右限</source>
-        <translation type="unfinished"></translation>
+        <translation>Right limit</translation>
     </message>
     <message>
         <source>IN1</source>
-        <translation type="unfinished"></translation>
+        <translation>IN1</translation>
     </message>
     <message>
         <source>IN2</source>
-        <translation type="unfinished"></translation>
+        <translation>IN2</translation>
     </message>
     <message>
         <source>IN3</source>
-        <translation type="unfinished"></translation>
+        <translation>IN3</translation>
     </message>
     <message>
         <source>IN4</source>
-        <translation type="unfinished"></translation>
+        <translation>IN4</translation>
     </message>
     <message>
         <source>IN5</source>
-        <translation type="unfinished"></translation>
+        <translation>IN5</translation>
     </message>
 </context>
 <context>
@@ -934,16 +934,16 @@
         <translation>Automatic query: tick the items to query</translation>
     </message>
     <message>
-        <source>正在连接: </source>
-        <translation>Connecting: </translation>
-    </message>
-    <message>
         <source>%1 已在另一个窗口中打开</source>
         <translation>%1 is already open in another window</translation>
     </message>
     <message>
         <source>新窗口</source>
         <translation>New window</translation>
+    </message>
+    <message>
+        <source>正在连接: </source>
+        <translation>Connecting: </translation>
     </message>
 </context>
 <context>
@@ -1132,6 +1132,10 @@
         <translation>Accepted port names: a device path (such as /dev/ttyUSB0), tcp://HOST:PORT, rfc2217://HOST:PORT (an IPv6 address in brackets, such as tcp://[::1]:4001)</translation>
     </message>
     <message>
+        <source>%1。%2</source>
+        <translation>%1. %2</translation>
+    </message>
+    <message>
         <source>端口名为空</source>
         <translation>The port name is empty</translation>
     </message>
@@ -1170,10 +1174,6 @@
     <message>
         <source>&quot;%1&quot; 的端口号 %2 不在 1..65535 之内</source>
         <translation>&quot;%1&quot;: the port number %2 is not within 1..65535</translation>
-    </message>
-    <message>
-        <source>%1。%2</source>
-        <translation>%1. %2</translation>
     </message>
 </context>
 <context>
