@@ -3,6 +3,7 @@
 #include "link/portkey.h"
 #include "link/recordclock.h"
 #include "link/recordlog.h"
+#include "transport/transport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -132,6 +133,14 @@ int runPorts(const Args &args) {
     Program checker(common);
     if (const int status = checker.check(); status != Program::Checked)
         return status;
+    // The checks above named the first port; a malformed name among the
+    // others is refused as well before anything is opened.
+    for (const QString &port : ports) {
+        if (QString error; !Transport::check(port, &error)) {
+            std::fprintf(stderr, "t3208ctl: %s\n", error.toUtf8().constData());
+            return Usage;
+        }
+    }
 
     RecordLog log;
     if (!args.logFile.isEmpty()) {

@@ -406,6 +406,13 @@ private slots:
                  qPrintable(refused.err.first()));
         QVERIFY(refused.out.isEmpty());
 
+        // A malformed network name among the ports: refused before any opens.
+        const Result malformed = runCtl({"-p", a.path + QStringLiteral(",tcp://127.0.0.1:0"),
+                                         "query-speed"});
+        QCOMPARE(malformed.exit, 2);
+        QCOMPARE(malformed.err.size(), 1);
+        QVERIFY(malformed.out.isEmpty());
+
         const Result joined = runCtl({"-p", a.path, "-p", a.path + u',' + a.path, "query-speed"});
         QCOMPARE(joined.exit, 0);
         // One port: printed exactly as ever, without a tag.
