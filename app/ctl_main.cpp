@@ -2,7 +2,7 @@
 // window's buttons, command-list runs, a bus scan and a monitor, on the same
 // session, catalogue and framing as the window; no display needed.
 #include "cli/args.h"
-#include "cli/program.h"
+#include "cli/ports.h"
 #include "commands/language.h"
 
 #include <QCoreApplication>
@@ -32,6 +32,5 @@ int main(int argc, char *argv[]) {
     // and the log's header never change.
     if (!args->language.isEmpty())
         Language::install(app, args->language);
-    Cli::Program program(*args);
-    return program.exec();
+    return Cli::runPorts(*args);
 }

@@ -6,6 +6,7 @@
 #include "transport/transport.h"
 #include "sim/simlink.h"
 #include "ui/frmmain.h"
+#include "ui/mainwindows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -99,22 +100,32 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    RoutedLink *link = Transport::link();
-    if (parser.isSet(simulate)) {
-        const QString device = QStringLiteral("simulated-T3208");
-        link->route(device, new SimLink);
-        overrides << QStringLiteral("COM1=") + device;
-    }
-    FrmMain w{PortMap(overrides), link};
-    QObject::connect(&w, &FrmMain::languageChosen, &app, [&settings](const QString &code) {
-        settings.setValue(QStringLiteral("language"), code);
+    // Each window drives its own line; with --simulate each has a simulated
+    // controller of its own as COM1.
+    const bool simulated = parser.isSet(simulate);
+    MainWindows windows([&](int n) {
+        RoutedLink *link = Transport::link();
+        QStringList mapped = overrides;
+        if (simulated) {
+            const QString device = QStringLiteral("simulated-T3208") +
+                                   (n > 0 ? QStringLiteral("-%1").arg(n + 1) : QString());
+            link->route(device, new SimLink);
+            mapped << QStringLiteral("COM1=") + device;
+        }
+        auto *w = new FrmMain(PortMap(mapped), link);
+        QObject::connect(w, &FrmMain::languageChosen, &app, [&settings](const QString &code) {
+            settings.setValue(QStringLiteral("language"), code);
+        });
+        w->restoreSettings(settings);
+        if (parser.isSet(noReconnect))
+            w->setAutoReconnect(false);
+        return w;
     });
-    w.restoreSettings(settings);
-    if (parser.isSet(noReconnect))
-        w.setAutoReconnect(false);
-    w.show();
+    // What a window remembers is kept when it closes; the last one closed wins.
+    windows.closing = [&settings](FrmMain *w) { w->saveSettings(settings); };
+    FrmMain *first = windows.open();
     if (parser.isSet(log))
-        w.startLog(parser.value(log));
+        first->startLog(parser.value(log));
     // For start-up measurements: report once the window has been shown and
     // its first events handled, and optionally quit.
     if (qEnvironmentVariableIsSet("T3208_REPORT_SHOWN"))
@@ -124,7 +135,5 @@ int main(int argc, char *argv[]) {
             if (qEnvironmentVariableIsSet("T3208_QUIT_WHEN_SHOWN"))
                 QCoreApplication::quit();
         });
-    const int status = app.exec();
-    w.saveSettings(settings);
-    return status;
+    return app.exec();
 }

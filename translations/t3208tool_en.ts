@@ -934,6 +934,14 @@
         <translation>Automatic query: tick the items to query</translation>
     </message>
     <message>
+        <source>%1 已在另一个窗口中打开</source>
+        <translation>%1 is already open in another window</translation>
+    </message>
+    <message>
+        <source>新窗口</source>
+        <translation>New window</translation>
+    </message>
+    <message>
         <source>正在连接: </source>
         <translation>Connecting: </translation>
     </message>
@@ -1124,6 +1132,10 @@
         <translation>Accepted port names: a device path (such as /dev/ttyUSB0), tcp://HOST:PORT, rfc2217://HOST:PORT (an IPv6 address in brackets, such as tcp://[::1]:4001)</translation>
     </message>
     <message>
+        <source>%1。%2</source>
+        <translation>%1. %2</translation>
+    </message>
+    <message>
         <source>端口名为空</source>
         <translation>The port name is empty</translation>
     </message>
@@ -1162,10 +1174,6 @@
     <message>
         <source>&quot;%1&quot; 的端口号 %2 不在 1..65535 之内</source>
         <translation>&quot;%1&quot;: the port number %2 is not within 1..65535</translation>
-    </message>
-    <message>
-        <source>%1。%2</source>
-        <translation>%1. %2</translation>
     </message>
 </context>
 <context>

@@ -110,7 +110,11 @@ std::optional<Args> parse(const QStringList &arguments, QString *error) {
             value = arguments[++i];
         }
         if (name == QLatin1String("-p") || name == QLatin1String("--port")) {
-            a.port = value;
+            for (const QString &port : value.split(u',', Qt::SkipEmptyParts))
+                if (!port.trimmed().isEmpty())
+                    a.ports << port.trimmed();
+            if (!a.ports.isEmpty())
+                a.port = a.ports.first();
         } else if (name == QLatin1String("-b") || name == QLatin1String("--baud")) {
             if (!wholeNumber(value, 1, 1 << 30))
                 return fail(
@@ -191,6 +195,8 @@ QString helpText() {
                "  -p, --port NAME        serial device (/dev/ttyUSB0, a /dev/serial/by-id link),\n"
                "                         tcp://HOST:PORT (a serial server's raw port) or\n"
                "                         rfc2217://HOST:PORT (Telnet Com Port Control)\n"
+               "                         several (-p A -p B, or -p A,B): the command runs on\n"
+               "                         every port at once, each line tagged with its port\n"
                "      --simulate         talk to an in-process simulated controller at address 01\n"
                "  -b, --baud RATE        line speed (default 9600)\n"
                "  -m, --mode rtu|ascii   framing of the requests (default rtu)\n"
@@ -234,7 +240,8 @@ QString helpText() {
                "\n"
                "Exit status: 0 success; 1 a reply missing or not good (run: a line without\n"
                "its reply; scan: nothing found); 2 usage error or refused value; 3 the port\n"
-               "could not be opened or was lost; 130 interrupted (Ctrl+C).\n"
+               "could not be opened or was lost; 130 interrupted (Ctrl+C). With several\n"
+               "ports, the worst of theirs (130 over 3 over 2 over 1 over 0).\n"
                "\n"
                "Examples:\n"
                "  t3208ctl -p /dev/ttyUSB0 query-speed\n"
@@ -245,6 +252,7 @@ QString helpText() {
                "  t3208ctl -p /dev/ttyUSB0 -b 115200 run soak.txt --loops 0 --wait-reply 200\n"
                "  t3208ctl -p /dev/ttyUSB0 scan --bauds 9600,19200 --modes rtu,ascii\n"
                "  t3208ctl -p /dev/ttyUSB0 --json monitor --duration 60 > bus.jsonl\n"
+               "  t3208ctl -p /dev/ttyUSB0,/dev/ttyUSB1 --log line.csv run soak.txt --loops 0\n"
                "  t3208ctl --simulate 运动速度\n");
 }
 

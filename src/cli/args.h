@@ -26,6 +26,9 @@ struct Args {
     QString command;   // "commands", "send", "run", "scan", "monitor" or a request name
     QStringList words; // the command's arguments (values, hex bytes, the list file)
 
+    // The ports, in the order named: -p given several times, or a comma
+    // list. `port` is the first (the one port a Program drives).
+    QStringList ports;
     QString port;
     bool simulate = false;
     QString baud = QStringLiteral("9600");

@@ -124,14 +124,17 @@ QByteArray jsonLine(const Records::Record &r, qint64 epochUs, qint64 startUs) {
            ",\"value\":" + value + ",\"hex\":" + jsonString(c.hex) + "}";
 }
 
-Program::Program(Args args, QObject *parent) : QObject(parent), m_args(std::move(args)) {
+Program::Program(Args args, QObject *parent) : Program(std::move(args), nullptr, parent) {}
+
+Program::Program(Args args, Output *output, QObject *parent)
+    : QObject(parent), m_args(std::move(args)), m_output(output) {
     m_settings.address = m_args.address;
     m_settings.mode = m_args.mode;
     m_settings.registerForm = m_args.registerForm;
     m_settings.offset = m_args.offset;
     m_settings.write = m_args.write;
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalPipe) == 0) {
+    if (!m_output && ::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalPipe) == 0) {
         m_signals = new QSocketNotifier(s_signalPipe[1], QSocketNotifier::Read, this);
         connect(m_signals, &QSocketNotifier::activated, this, [this] {
             char byte;
@@ -139,6 +142,7 @@ Program::Program(Args args, QObject *parent) : QObject(parent), m_args(std::move
             m_interrupted = true;
             if (m_loop)
                 m_loop->quit();
+            emit interrupted();
         });
         struct sigaction sa {};
         sa.sa_handler = onSignal;
@@ -152,6 +156,19 @@ Program::Program(Args args, QObject *parent) : QObject(parent), m_args(std::move
 Program::~Program() {
     if (m_session)
         m_session->close();
+}
+
+void Program::interrupt() {
+    m_interrupted = true;
+    if (m_loop)
+        m_loop->quit();
+}
+
+int Program::check() {
+    m_checkOnly = true;
+    const int status = exec();
+    m_checkOnly = false;
+    return status;
 }
 
 int Program::exec() {
@@ -225,6 +242,8 @@ int Program::commands() {
 }
 
 int Program::openLine(qint32 baud, QString *device) {
+    if (m_checkOnly)
+        return Checked;
     if (!m_session) {
         RoutedLink *link = Transport::link();
         if (m_args.simulate)
@@ -240,8 +259,7 @@ int Program::openLine(qint32 baud, QString *device) {
         // What an RFC 2217 server applied may differ from what was asked.
         connect(m_session, &Session::lineChanged, this, [this](const QString &text, bool settled) {
             if (settled && m_device.startsWith(QLatin1String("rfc2217://"), Qt::CaseInsensitive))
-                std::fprintf(stderr, "t3208ctl: %s: %s\n", m_device.toUtf8().constData(),
-                             text.toUtf8().constData());
+                complain(m_device + QStringLiteral(": ") + text);
         });
         connect(m_session, &Session::lost, this, [this](const QString &reason) {
             m_lost = reason;
@@ -250,13 +268,11 @@ int Program::openLine(qint32 baud, QString *device) {
         });
         if (!m_args.logFile.isEmpty()) {
             // A log that could not be written stops with one message; the line goes on.
-            connect(m_session, &Session::logFailed, this, [](const QString &why) {
-                std::fprintf(stderr, "t3208ctl: the log stopped: %s\n", why.toUtf8().constData());
-            });
+            connect(m_session, &Session::logFailed, this,
+                    [this](const QString &why) { complain(QStringLiteral("the log stopped: ") + why); });
             QString error;
             if (!m_session->startLog(m_args.logFile, &error)) {
-                std::fprintf(stderr, "t3208ctl: cannot log to %s: %s\n",
-                             m_args.logFile.toUtf8().constData(), error.toUtf8().constData());
+                complain(QStringLiteral("cannot log to %1: %2").arg(m_args.logFile, error));
                 return Usage;
             }
         }
@@ -292,16 +308,13 @@ int Program::openLine(qint32 baud, QString *device) {
         }
     }
     if (!opened) {
-        std::fprintf(stderr, "t3208ctl: cannot open %s: %s\n", device->toUtf8().constData(),
-                     error.toUtf8().constData());
+        complain(QStringLiteral("cannot open %1: %2").arg(*device, error));
         return PortFailed;
     }
     if (!m_lineNoted && device->startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
         m_lineNoted = true;
-        std::fprintf(stderr,
-                     "t3208ctl: %s is a raw TCP port: the baud rate, data bits, parity and stop "
-                     "bits are the server's; -b does not apply\n",
-                     device->toUtf8().constData());
+        complain(*device + QStringLiteral(" is a raw TCP port: the baud rate, data bits, parity "
+                                          "and stop bits are the server's; -b does not apply"));
     }
     return Success;
 }
@@ -321,6 +334,7 @@ void Program::onRecord(const Records::Record &r) {
         print(r);
     if (m_watch)
         m_watch(r);
+    emit recorded(r);
     if (m_loop)
         m_loop->quit();
 }
@@ -375,6 +389,10 @@ Awaited::Verdict Program::exchange(const std::function<void()> &send, int timeou
 }
 
 void Program::printLine(const QByteArray &line) {
+    if (m_output) {
+        m_output->line(m_args.port, line, false);
+        return;
+    }
     std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
     std::fputc('\n', m_out);
     std::fflush(m_out);
@@ -395,6 +413,14 @@ void Program::print(const Records::Record &r) {
     printLine(line.toUtf8());
 }
 
+void Program::complain(const QString &text) {
+    const QByteArray line = "t3208ctl: " + text.toUtf8();
+    if (m_output)
+        m_output->line(m_args.port, line, true);
+    else
+        std::fprintf(stderr, "%s\n", line.constData());
+}
+
 void Program::printNoReply(const Records::Record &sent, int waitedMs) {
     if (m_args.json) {
         Records::Record r = sent;
@@ -407,19 +433,19 @@ void Program::printNoReply(const Records::Record &sent, int waitedMs) {
                   ",\"code\":" + jsonString(c.code) + ",\"caption\":" + jsonString(c.caption) +
                   ",\"value\":\"\",\"hex\":" + jsonString(c.hex) + "}");
     } else {
-        std::fprintf(stderr, "t3208ctl: no reply from %s to %s within %d ms\n",
-                     Records::columns(sent, 0, 0).address.toUtf8().constData(),
-                     HexText::spaced(sent.bytes).trimmed().toUtf8().constData(), waitedMs);
+        complain(QStringLiteral("no reply from %1 to %2 within %3 ms")
+                     .arg(Records::columns(sent, 0, 0).address,
+                          HexText::spaced(sent.bytes).trimmed())
+                     .arg(waitedMs));
     }
 }
 
 int Program::finish(int status) {
     if (m_interrupted) {
-        std::fprintf(stderr, "t3208ctl: interrupted\n");
+        complain(QStringLiteral("interrupted"));
         status = Interrupted;
     } else if (m_lost) {
-        std::fprintf(stderr, "t3208ctl: the line to %s was lost: %s\n",
-                     m_device.toUtf8().constData(), m_lost->toUtf8().constData());
+        complain(QStringLiteral("the line to %1 was lost: %2").arg(m_device, *m_lost));
         status = PortFailed;
     }
     if (m_session) {
@@ -481,7 +507,7 @@ int Program::sendAndReport(const Prepared &p, const QString &caption) {
     if (stopped())
         return finish(Success);
     if (sentUs < 0) {
-        std::fprintf(stderr, "t3208ctl: nothing was sent\n");
+        complain(QStringLiteral("nothing was sent"));
         return finish(NoGoodReply);
     }
     if (v == Awaited::Other) {
@@ -632,7 +658,8 @@ int Program::scan() {
     // The baud-rate query: its reply carries the rate's code, so it differs
     // from its request and an echo of it is never taken for a reply.
     const Entry *query = find(QStringLiteral("query-baud"));
-    const bool progress = ::isatty(STDERR_FILENO);
+    // No progress line when several ports share the terminal.
+    const bool progress = !m_output && ::isatty(STDERR_FILENO);
 
     int found = 0, requests = 0;
     const Counts before = m_counts;

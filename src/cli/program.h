@@ -4,6 +4,10 @@
 // program's own thread; its records come in directly and are printed as text
 // or JSON lines. Ctrl+C (SIGINT, SIGTERM) ends any command cleanly through a
 // self-pipe: the log is flushed, the port closed, a summary printed, exit 130.
+//
+// Driving one of several ports at once (cli/ports.h), a program runs on a
+// thread of its own and prints through an Output that tags its lines with the
+// port; Ctrl+C and the log are then the caller's (interrupt(), recorded()).
 #include "cli/args.h"
 #include "cli/requests.h"
 #include "link/record.h"
@@ -44,14 +48,41 @@ QByteArray jsonLine(const Records::Record &r, qint64 epochUs, qint64 startUs);
 // A JSON string literal.
 QByteArray jsonString(const QString &s);
 
+// Where a program's lines go when it drives one of several ports at once.
+class Output {
+public:
+    virtual ~Output() = default;
+    // One line of the program driving `port`, without its end; `error`: a
+    // message for standard error. Called from the program's thread.
+    virtual void line(const QString &port, const QByteArray &text, bool error) = 0;
+};
+
 class Program : public QObject {
     Q_OBJECT
 public:
+    // check(): every check passed up to opening the port.
+    static constexpr int Checked = -1;
+
     explicit Program(Args args, QObject *parent = nullptr);
+    // Prints through `output` (not owned) and leaves Ctrl+C to the caller.
+    Program(Args args, Output *output, QObject *parent = nullptr);
     ~Program() override;
 
     // Runs the command; the exit status.
     int exec();
+    // The checks of exec() that come before the port is opened, opening
+    // nothing: Checked, or the status of what was refused (its message printed).
+    int check();
+
+public slots:
+    // Ends the command as Ctrl+C does (any thread, through a queued call).
+    void interrupt();
+
+signals:
+    // Ctrl+C or SIGTERM arrived (a program that handles them itself).
+    void interrupted();
+    // Every record of the session, on the program's thread.
+    void recorded(const Records::Record &r);
 
 private:
     int commands();
@@ -76,6 +107,8 @@ private:
     void print(const Records::Record &r);
     void printLine(const QByteArray &line);
     void printNoReply(const Records::Record &sent, int waitedMs);
+    // A message on standard error, "t3208ctl: " in front.
+    void complain(const QString &text);
     int finish(int status);
 
     // Records seen since the start.
@@ -100,6 +133,8 @@ private:
     QString m_device;
     bool m_lineNoted = false; // a raw network port's note given
     std::FILE *m_out = stdout;
+    Output *m_output = nullptr;
+    bool m_checkOnly = false;
 };
 
 } // namespace Cli

@@ -4,9 +4,10 @@
 // traffic views, the traffic log file, the command-line tool and the plot all
 // read these records; none of them re-derives what a record already says.
 //
-// Times are host times in microseconds on the session's monotonic clock
-// (Session::nowUs()): a sent frame's when its write was handed to the port, a
-// received frame's when its last byte was read, an event's when it happened.
+// Times are host times in microseconds on the one monotonic clock of every
+// session in the process (RecordClock, Session::nowUs()): a sent frame's when
+// its write was handed to the port, a received frame's when its last byte was
+// read, an event's when it happened.
 // The wall-clock time of a record is Session::epochUs() + timeUs.
 #include "link/receive.h"
 

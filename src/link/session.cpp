@@ -3,7 +3,6 @@
 #include "transport/seriallink.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -19,8 +18,7 @@ constexpr qint64 ReadSliceMs = 5;
 Session::Session(SerialLink *link, QObject *parent)
     : QObject(parent), m_link(link), m_reconnect(this), m_silence(this), m_runTimer(this),
       m_log(this), m_watchTimer(this) {
-    m_clock.start();
-    m_epochUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    RecordClock::start();
     m_link->setParent(this);
     connect(m_link, &SerialLink::dataArrived, this, &Session::readWaiting);
     connect(m_link, &SerialLink::lost, this, &Session::lineLost);
@@ -67,7 +65,7 @@ void Session::publish(Records::Record r) {
     r.seq = ++m_seq;
     Stamp stamp;
     if (r.isFrame()) {
-        stamp = {true, m_epochUs + r.timeUs, r.timeUs - m_openedUs, r.timeUs - m_previousFrameUs};
+        stamp = {true, epochUs() + r.timeUs, r.timeUs - m_openedUs, r.timeUs - m_previousFrameUs};
         m_previousFrameUs = r.timeUs;
     }
     {
@@ -399,7 +397,7 @@ void Session::startRun(int interval, const QString &baseText) {
     RunLineIndex = 0;
     m_runTimer.stop();
     m_runTimer.setInterval(interval);
-    m_dueNs = m_clock.nsecsElapsed() + qint64(interval) * 1'000'000;
+    m_dueNs = RecordClock::nowNs() + qint64(interval) * 1'000'000;
     if (interval > 0)
         m_runTimer.start();
     m_running = m_runTimer.isActive();
@@ -430,14 +428,14 @@ void Session::runTick() {
     }
     // The wait runs from when this tick was due, not from the end of its work;
     // a tick later than a whole interval starts the count afresh.
-    const qint64 now = m_clock.nsecsElapsed();
+    const qint64 now = RecordClock::nowNs();
     m_dueNs =
         std::max(m_dueNs, now - qint64(t.interval) * 1'000'000) + qint64(t.interval) * 1'000'000;
     m_runTimer.setInterval(int(std::max<qint64>(1, (m_dueNs - now + 500'000) / 1'000'000)));
 }
 
 bool Session::startLog(const QString &path, QString *error) {
-    return m_log.start(path, m_epochUs, nowUs(), error);
+    return m_log.start(path, epochUs(), nowUs(), error);
 }
 
 void Session::stopLog() {
@@ -452,7 +450,7 @@ void Session::startWatch(const QList<QByteArray> &frames, int intervalMs) {
         emit watchStopped(); // the window's button follows even when nothing ran
         return;
     }
-    m_watchSchedule.start(int(frames.size()), intervalMs, m_clock.nsecsElapsed());
+    m_watchSchedule.start(int(frames.size()), intervalMs, RecordClock::nowNs());
     m_watching = true;
     watchTick();
 }
@@ -466,7 +464,7 @@ void Session::stopWatch() {
 void Session::watchTick() {
     if (!m_watching)
         return;
-    while (const auto index = m_watchSchedule.take(m_clock.nsecsElapsed())) {
+    while (const auto index = m_watchSchedule.take(RecordClock::nowNs())) {
         if (!send(m_watchFrames.at(*index), m_readRegisters ? &*m_readRegisters : nullptr)) {
             stopWatch(); // one message for a refusal, not one per interval
             return;
@@ -474,7 +472,7 @@ void Session::watchTick() {
         if (!m_watching) // the send lost the line
             return;
     }
-    const qint64 waitNs = m_watchSchedule.nextDueNs() - m_clock.nsecsElapsed();
+    const qint64 waitNs = m_watchSchedule.nextDueNs() - RecordClock::nowNs();
     // Rounded up: a tick never comes before its due time.
     m_watchTimer.start(int(std::max<qint64>(0, (waitNs + 999'999) / 1'000'000)));
 }

@@ -31,6 +31,7 @@
 #include "link/receive.h"
 #include "transport/reconnect.h"
 #include "link/record.h"
+#include "link/recordclock.h"
 #include "link/recordlog.h"
 #include "link/transmit.h"
 #include "link/watch.h"
@@ -76,10 +77,11 @@ public:
     // Snapshots of the views; taking one re-arms the matching change signal.
     TrafficSide sent() const;
     TrafficSide received() const;
-    // Microseconds on the clock the records' times use (monotonic).
-    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
+    // Microseconds on the clock the records' times use (monotonic; the one
+    // clock of every session in the process, RecordClock).
+    qint64 nowUs() const { return RecordClock::nowUs(); }
     // Microseconds since the Unix epoch (wall clock) at which nowUs() was 0.
-    qint64 epochUs() const { return m_epochUs; }
+    qint64 epochUs() const { return RecordClock::epochUs(); }
     // The device of the line open now, or last open.
     QString device() const;
     // The traffic log's file, empty when not logging.
@@ -200,7 +202,6 @@ private:
 
     SerialLink *m_link;
     Frames::Assembler m_assembler;
-    QElapsedTimer m_clock;
     Reconnector m_reconnect;
     Reconnector::Locator m_locate;
     int m_lookMs = 100;
@@ -218,7 +219,6 @@ private:
     QString m_pendingDevice;
     mutable std::atomic<bool> m_sentNotified{false};
     mutable std::atomic<bool> m_receivedNotified{false};
-    qint64 m_epochUs = 0;
     quint64 m_seq = 0;
     // The views' timestamps: when the line was opened and the previous frame.
     qint64 m_openedUs = 0;
@@ -244,8 +244,9 @@ private:
 
     QStringList m_lines;
     QString m_baseText;
-    // When the runner's next tick is due, in nanoseconds on m_clock: each wait
-    // is counted from the previous tick's due time, so late ticks do not add up.
+    // When the runner's next tick is due, in nanoseconds on RecordClock: each
+    // wait is counted from the previous tick's due time, so late ticks do not
+    // add up.
     qint64 m_dueNs = 0;
     // Position of the line the runner's next tick processes.
     int RunLineIndex = 0;

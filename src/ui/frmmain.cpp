@@ -726,7 +726,9 @@ void FrmMain::openPort() {
     const bool named = !device.isEmpty() && Transport::check(device, &error);
     bool opened = false;
     bool connecting = false;
-    if (line && named)
+    if (line && named && portHeldElsewhere && portHeldElsewhere(device))
+        error = tr("%1 已在另一个窗口中打开").arg(device);
+    else if (line && named)
         inSessionAndWait(
             [&, locate = m_ports.locator(*number), every = m_ports.locatorIntervalMs(*number)] {
                 opened = m_session->open(device, *line, &error, locate, every);

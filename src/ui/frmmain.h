@@ -77,6 +77,9 @@ public:
     // path or an empty text; ask returns true for Yes.
     std::function<QString(bool save, const QString &title, const QString &filter)> chooseFile;
     std::function<bool(const QString &text, const QString &title)> ask;
+    // Whether another window of the program has `device` open (it is then
+    // brought forward); "打开" then leaves the port closed and says so.
+    std::function<bool(const QString &device)> portHeldElsewhere;
 
     // The watch's choices: the ticked query codes and the interval (ms).
     QList<quint8> watchCodes() const;
@@ -133,6 +136,8 @@ signals:
     // "en"), which is installed by then; whoever starts the window may
     // remember it.
     void languageChosen(const QString &code);
+    // "新窗口": the user asked for another main window.
+    void newWindowAsked();
 
 private:
     void openPort();

@@ -1,6 +1,6 @@
 // The window's side of a line that comes and goes: reconnecting after a loss,
-// the "串口" menu, and the label that says what the chosen COMn opens, kept up
-// to date while adapters are plugged and unplugged.
+// the "串口" menu (with "新窗口"), and the label that says what the chosen
+// COMn opens, kept up to date while adapters are plugged and unplugged.
 #include "transport/portsettings.h"
 
 #include "transport/portname.h"
@@ -39,6 +39,12 @@ void FrmMain::bindPortWatch() {
     m_autoReconnect->setCheckable(true);
     m_autoReconnect->setChecked(true);
     connect(m_autoReconnect, &QAction::toggled, this, &FrmMain::applyAutoReconnect);
+    // Another window for another port, in this program.
+    QAction *newWindow = menu->addAction(QString());
+    CodeTexts::bind(newWindow, "FrmMain", QT_TRANSLATE_NOOP("FrmMain", "新窗口"));
+    newWindow->setObjectName(QStringLiteral("NewWindow"));
+    newWindow->setShortcut(QKeySequence::New);
+    connect(newWindow, &QAction::triggered, this, &FrmMain::newWindowAsked);
 
     // What the chosen COMn opens, on a row of its own under the port box.
     m_portDevice = new QLabel(ui->Frame4);
