@@ -4,7 +4,6 @@
 #include "framing.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace Frames {
@@ -21,27 +20,6 @@ constexpr qint64 kEndRing = 512;
 static_assert(kEndRing >= MaxRtuFrame);
 // Bytes already released are moved out of the buffer once this many gather.
 constexpr qsizetype kCompactAt = 2048;
-
-constexpr std::array<quint16, 256> makeCrcTable() {
-    std::array<quint16, 256> table{};
-    for (int i = 0; i < 256; ++i) {
-        quint16 c = quint16(i);
-        for (int bit = 0; bit < 8; ++bit)
-            c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
-        table[size_t(i)] = c;
-    }
-    return table;
-}
-
-constexpr std::array<quint16, 256> kCrcTable = makeCrcTable();
-
-// CRC-16/MODBUS, a byte at a time (the same value as CommSetting::crc16).
-quint16 crcOf(const char *p, qsizetype n) {
-    quint16 crc = 0xFFFF;
-    for (qsizetype i = 0; i < n; ++i)
-        crc = quint16((crc >> 8) ^ kCrcTable[(crc ^ quint8(p[i])) & 0xFF]);
-    return crc;
-}
 
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -241,7 +219,7 @@ qint64 Assembler::goodRtuEndingAt(qint64 last) {
     for (const qint64 s : starts) {
         if (s < first || (best >= 0 && s >= best))
             continue;
-        const quint16 crc = crcOf(at(s), last - 1 - s);
+        const quint16 crc = CommSetting::crc16(at(s), last - 1 - s);
         if (quint8(*at(last - 1)) == (crc & 0xFF) && quint8(*at(last)) == (crc >> 8))
             best = s;
     }
