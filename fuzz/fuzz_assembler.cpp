@@ -22,7 +22,7 @@ struct Check {
                 FUZZ_CHECK(f.bytes.size() <= Frames::MaxAsciiFrame);
             switch (f.kind) {
             case Frames::Kind::Good:
-                if (f.form == Frames::Form::Rtu) {
+                if (f.form == Framing::Protocol::Rtu) {
                     FUZZ_CHECK(Fuzz::crcHolds(f.bytes));
                     FUZZ_CHECK(f.message == f.bytes.chopped(2));
                 } else {
@@ -37,7 +37,7 @@ struct Check {
                 FUZZ_CHECK(written.removeOne(f.bytes));
                 break;
             case Frames::Kind::ChecksumFailed:
-                if (f.form == Frames::Form::Rtu) {
+                if (f.form == Framing::Protocol::Rtu) {
                     FUZZ_CHECK(!Fuzz::crcHolds(f.bytes));
                 } else {
                     const auto carried = Framing::decodeAscii(f.bytes);

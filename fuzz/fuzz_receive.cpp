@@ -22,7 +22,7 @@ void decode(TrafficSide &side, const Frames::Frame &frame) {
     if (frame.kind != Frames::Kind::Good)
         FUZZ_CHECK(!r.code && !r.value && !r.status && !r.inputs && !r.ioCommand);
     const qint64 before = side.count;
-    Receive::record(side, r);
+    side.add(Receive::lines(r), r.count);
     // Added to the counter, which the view's bound may have restarted.
     FUZZ_CHECK(side.count == before + r.count || side.count == r.count);
 }
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             // Arbitrary bytes as a frame of any kind and form.
             Frames::Frame f;
             f.kind = Frames::Kind(in.ConsumeIntegralInRange<int>(0, 4));
-            f.form = in.ConsumeBool() ? Frames::Form::Ascii : Frames::Form::Rtu;
+            f.form = in.ConsumeBool() ? Framing::Protocol::Ascii : Framing::Protocol::Rtu;
             f.bytes = Fuzz::bytes(in, 300);
             f.message = f.bytes.size() > 2 ? f.bytes.chopped(2) : f.bytes;
             f.timeUs = now;

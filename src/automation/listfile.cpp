@@ -36,16 +36,6 @@ QStringList LoadListFile(const QString &path, QString *error) {
     return ListFile::decode(bytes);
 }
 
-bool AppendFileLine(const QString &path, const QString &line) {
-    if (path.isEmpty() || line.isEmpty())
-        return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = Cp936::encode(line) + "\r\n";
-    return f.write(bytes) == bytes.size() && f.flush();
-}
-
 } // namespace CommSetting
 
 namespace ListFile {

@@ -14,10 +14,6 @@ bool FileExists(const QString &path);
 // lines read so far are returned and *error says why.
 QStringList LoadListFile(const QString &path, QString *error = nullptr);
 
-// Appends the line and CR LF to the file (created when missing); false, with
-// nothing written, when the line or the path is empty or a step fails.
-bool AppendFileLine(const QString &path, const QString &line);
-
 } // namespace CommSetting
 
 namespace ListFile {

@@ -111,17 +111,62 @@ QByteArray jsonString(const QString &s) {
     return out.toUtf8();
 }
 
+JsonObject &JsonObject::json(const char *key, const QByteArray &value) {
+    if (!m_members.isEmpty())
+        m_members += ',';
+    m_members += '"';
+    m_members += key;
+    m_members += "\":";
+    m_members += value;
+    return *this;
+}
+
+JsonObject &JsonObject::text(const char *key, const QString &value) {
+    return json(key, jsonString(value));
+}
+
+JsonObject &JsonObject::number(const char *key, qint64 value) {
+    return json(key, QByteArray::number(value));
+}
+
+JsonObject &JsonObject::boolean(const char *key, bool value) {
+    return json(key, value ? QByteArray("true") : QByteArray("false"));
+}
+
+QByteArray JsonObject::bytes() const {
+    return '{' + m_members + '}';
+}
+
+QByteArray jsonArray(const QList<QByteArray> &values) {
+    return '[' + values.join(',') + ']';
+}
+
+namespace {
+
+// A record's columns as one object, in the log's column order; `value` as JSON.
+QByteArray columnsJson(const Records::Columns &c, const QByteArray &value) {
+    return JsonObject()
+        .text("time", c.time)
+        .number("elapsed_us", c.elapsedUs)
+        .text("direction", c.direction)
+        .text("port", c.port)
+        .text("kind", c.kind)
+        .text("address", c.address)
+        .text("code", c.code)
+        .text("caption", c.caption)
+        .json("value", value)
+        .text("hex", c.hex)
+        .bytes();
+}
+
+} // namespace
+
 QByteArray jsonLine(const Records::Record &r, qint64 epochUs, qint64 startUs) {
     const Records::Columns c = Records::columns(r, epochUs, startUs);
     const QByteArray value = r.kind == Records::Kind::Good && r.reply && r.reply->value
                                  ? QByteArray::number(*r.reply->value)
                                  : jsonString(c.value);
-    return "{\"time\":" + jsonString(c.time) +
-           ",\"elapsed_us\":" + QByteArray::number(c.elapsedUs) +
-           ",\"direction\":" + jsonString(c.direction) + ",\"port\":" + jsonString(c.port) +
-           ",\"kind\":" + jsonString(c.kind) + ",\"address\":" + jsonString(c.address) +
-           ",\"code\":" + jsonString(c.code) + ",\"caption\":" + jsonString(c.caption) +
-           ",\"value\":" + value + ",\"hex\":" + jsonString(c.hex) + "}";
+    return columnsJson(c, value);
 }
 
 Program::Program(Args args, QObject *parent) : Program(std::move(args), nullptr, parent) {}
@@ -208,26 +253,27 @@ int Program::commands() {
     for (const Entry &e : entries()) {
         const QString caption = Transmit::caption(e.code);
         if (m_args.json) {
-            QByteArray values = "[";
+            QList<QByteArray> values;
             for (const Value &v : e.values) {
-                if (values.size() > 1)
-                    values += ',';
-                values +=
-                    "{\"name\":" + jsonString(v.name) + ",\"encoding\":" + jsonString(v.encoding);
+                JsonObject value;
+                value.text("name", v.name).text("encoding", v.encoding);
                 if (!v.choices.isEmpty()) {
-                    QByteArray choices;
+                    QList<QByteArray> choices;
                     for (const QString &c : v.choices)
-                        choices += (choices.isEmpty() ? "" : ",") + jsonString(c);
-                    values += ",\"choices\":[" + choices + "]";
+                        choices << jsonString(c);
+                    value.json("choices", jsonArray(choices));
                 }
-                values += '}';
+                values << value.bytes();
             }
-            values += ']';
-            printLine("{\"name\":" + jsonString(e.name) + ",\"button\":" + jsonString(e.button) +
-                      ",\"code\":" + QByteArray::number(e.code) + ",\"data\":" +
-                      jsonString(HexText::spaced(e.data).trimmed()) + ",\"values\":" + values +
-                      ",\"caption\":" + jsonString(caption) + ",\"alias\":" +
-                      (captionIsAlias(e) ? jsonString(e.caption) : QByteArray("null")) + "}");
+            printLine(JsonObject()
+                          .text("name", e.name)
+                          .text("button", e.button)
+                          .number("code", e.code)
+                          .text("data", HexText::spaced(e.data).trimmed())
+                          .json("values", jsonArray(values))
+                          .text("caption", caption)
+                          .json("alias", captionIsAlias(e) ? jsonString(e.caption) : "null")
+                          .bytes());
         } else {
             QStringList names;
             for (const Value &v : e.values)
@@ -423,15 +469,14 @@ void Program::complain(const QString &text) {
 
 void Program::printNoReply(const Records::Record &sent, int waitedMs) {
     if (m_args.json) {
-        Records::Record r = sent;
-        const Records::Columns c = Records::columns(r, m_session->epochUs(), m_startUs);
+        // The request's columns, as an event at the end of the wait.
+        Records::Columns c = Records::columns(sent, m_session->epochUs(), m_startUs);
         const qint64 at = sent.timeUs + qint64(waitedMs) * 1000;
-        printLine("{\"time\":" + jsonString(Records::isoTime(m_session->epochUs() + at)) +
-                  ",\"elapsed_us\":" + QByteArray::number(at - m_startUs) +
-                  ",\"direction\":\"event\",\"port\":" + jsonString(c.port) +
-                  ",\"kind\":\"no-reply\",\"address\":" + jsonString(c.address) +
-                  ",\"code\":" + jsonString(c.code) + ",\"caption\":" + jsonString(c.caption) +
-                  ",\"value\":\"\",\"hex\":" + jsonString(c.hex) + "}");
+        c.time = Records::isoTime(m_session->epochUs() + at);
+        c.elapsedUs = at - m_startUs;
+        c.direction = QStringLiteral("event");
+        c.kind = QStringLiteral("no-reply");
+        printLine(columnsJson(c, jsonString(QString())));
     } else {
         complain(QStringLiteral("no reply from %1 to %2 within %3 ms")
                      .arg(Records::columns(sent, 0, 0).address,
@@ -594,13 +639,18 @@ int Program::runList() {
     if (!m_args.waitReplyMs)
         replies = int(m_counts.good - before.good);
     if (m_args.json) {
-        printLine("{\"summary\":\"run\",\"sent\":" + QByteArray::number(sent) + ",\"replies\":" +
-                  QByteArray::number(replies) + ",\"missing\":" + QByteArray::number(missing) +
-                  ",\"exceptions\":" + QByteArray::number(exceptions) + ",\"checksum_failed\":" +
-                  QByteArray::number(checksum) + ",\"loops\":" + QByteArray::number(loops) +
-                  ",\"halted\":" + (halted ? "true" : "false") +
-                  ",\"interrupted\":" + (m_interrupted ? "true" : "false") +
-                  ",\"elapsed_ms\":" + QByteArray::number(elapsedUs / 1000) + "}");
+        printLine(JsonObject()
+                      .text("summary", QStringLiteral("run"))
+                      .number("sent", sent)
+                      .number("replies", replies)
+                      .number("missing", missing)
+                      .number("exceptions", exceptions)
+                      .number("checksum_failed", checksum)
+                      .number("loops", loops)
+                      .boolean("halted", halted)
+                      .boolean("interrupted", m_interrupted)
+                      .number("elapsed_ms", elapsedUs / 1000)
+                      .bytes());
     } else {
         printLine(QStringLiteral("run: %1 lines sent, %2 replies, %3 missing, %4 exceptions, %5 "
                                  "checksum failures, %6 loops in %7 s%8")
@@ -697,10 +747,12 @@ int Program::scan() {
                 if (progress)
                     std::fprintf(stderr, "\r%-24s\r", "");
                 if (m_args.json)
-                    printLine("{\"address\":" + jsonString(HexText::pair(quint8(address))) +
-                              ",\"baud\":" + QByteArray::number(baud) +
-                              ",\"mode\":" + jsonString(modeName) +
-                              ",\"reply_ms\":" + QByteArray::number(ms, 'f', 3) + "}");
+                    printLine(JsonObject()
+                                  .text("address", HexText::pair(quint8(address)))
+                                  .number("baud", baud)
+                                  .text("mode", modeName)
+                                  .json("reply_ms", QByteArray::number(ms, 'f', 3))
+                                  .bytes());
                 else
                     printLine(QStringLiteral("%1 %2 %3 %4 ms")
                                   .arg(HexText::pair(quint8(address)))
@@ -717,11 +769,14 @@ int Program::scan() {
     const qint64 rejected = m_counts.received - before.received - found;
     const qint64 elapsedUs = m_session && startUs >= 0 ? m_session->nowUs() - startUs : 0;
     if (m_args.json)
-        printLine("{\"summary\":\"scan\",\"found\":" + QByteArray::number(found) +
-                  ",\"requests\":" + QByteArray::number(requests) +
-                  ",\"frames_rejected\":" + QByteArray::number(rejected) +
-                  ",\"interrupted\":" + (m_interrupted ? "true" : "false") +
-                  ",\"elapsed_ms\":" + QByteArray::number(elapsedUs / 1000) + "}");
+        printLine(JsonObject()
+                      .text("summary", QStringLiteral("scan"))
+                      .number("found", found)
+                      .number("requests", requests)
+                      .number("frames_rejected", rejected)
+                      .boolean("interrupted", m_interrupted)
+                      .number("elapsed_ms", elapsedUs / 1000)
+                      .bytes());
     else
         printLine(QStringLiteral("scan: %1 found, %2 requests, %3 frames rejected in %4 s")
                       .arg(found)

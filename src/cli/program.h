@@ -42,6 +42,26 @@ struct Awaited {
 // The reply awaited for a request record (direction Sent).
 Awaited awaiting(const Records::Record &sent, bool echoLine);
 
+// A JSON object written member by member, in the order they are added: the
+// order is part of the output (a record's members follow the traffic log's
+// columns). Keys are plain ASCII names, written as they are.
+class JsonObject {
+public:
+    JsonObject &text(const char *key, const QString &value);
+    JsonObject &number(const char *key, qint64 value);
+    JsonObject &boolean(const char *key, bool value);
+    // A value already written as JSON (an array, null, a number with a fraction).
+    JsonObject &json(const char *key, const QByteArray &value);
+    // The object, braces included.
+    QByteArray bytes() const;
+
+private:
+    QByteArray m_members;
+};
+
+// A JSON array of values already written as JSON.
+QByteArray jsonArray(const QList<QByteArray> &values);
+
 // One JSON line of a record: the traffic log's columns as keys, `elapsed_us`
 // a number, `value` a number where the reply carries one.
 QByteArray jsonLine(const Records::Record &r, qint64 epochUs, qint64 startUs);

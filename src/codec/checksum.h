@@ -9,7 +9,10 @@ namespace CommSetting {
 extern quint8 CrcLo;
 extern quint8 CrcHi;
 
-// CRC-16/MODBUS (reflected poly 0xA001, init 0xFFFF, no final xor).
+// CRC-16/MODBUS (reflected poly 0xA001, init 0xFFFF, no final xor), a byte
+// at a time through a table: the frame assembler runs it on every candidate
+// frame. Leaves CrcLo/CrcHi alone.
+quint16 crc16(const char *data, qsizetype size);
 quint16 crc16(const QByteArray &bytes);
 
 // Computes the CRC of every byte, sets CrcLo/CrcHi and returns the text of the

@@ -4,7 +4,6 @@
 #include "framing.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace Frames {
@@ -21,27 +20,6 @@ constexpr qint64 kEndRing = 512;
 static_assert(kEndRing >= MaxRtuFrame);
 // Bytes already released are moved out of the buffer once this many gather.
 constexpr qsizetype kCompactAt = 2048;
-
-constexpr std::array<quint16, 256> makeCrcTable() {
-    std::array<quint16, 256> table{};
-    for (int i = 0; i < 256; ++i) {
-        quint16 c = quint16(i);
-        for (int bit = 0; bit < 8; ++bit)
-            c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
-        table[size_t(i)] = c;
-    }
-    return table;
-}
-
-constexpr std::array<quint16, 256> kCrcTable = makeCrcTable();
-
-// CRC-16/MODBUS, a byte at a time (the same value as CommSetting::crc16).
-quint16 crcOf(const char *p, qsizetype n) {
-    quint16 crc = 0xFFFF;
-    for (qsizetype i = 0; i < n; ++i)
-        crc = quint16((crc >> 8) ^ kCrcTable[(crc ^ quint8(p[i])) & 0xFF]);
-    return crc;
-}
 
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -198,14 +176,16 @@ void Assembler::take(char byte, qint64 nowUs, QList<Frame> &out) {
             const bool couldBeReply =
                 !message.isEmpty() &&
                 (ascii || rtuLengths(written, m_direction).contains(int(written.size())));
-            emitEcho(ascii ? Form::Ascii : Form::Rtu, std::move(message), couldBeReply, out);
+            emitEcho(ascii ? Framing::Protocol::Ascii : Framing::Protocol::Rtu, std::move(message),
+                     couldBeReply, out);
             return;
         }
     }
 
     // A good ASCII frame completing at this byte wins only when it starts first.
     if (rtuStart >= 0 && !(m_ascii >= 0 && m_ascii < rtuStart && asciiGoodAt(byte, pos))) {
-        emitGood(rtuStart, Form::Rtu, QByteArray(at(rtuStart), pos - 1 - rtuStart), out);
+        emitGood(rtuStart, Framing::Protocol::Rtu, QByteArray(at(rtuStart), pos - 1 - rtuStart),
+                 out);
         return;
     }
     stepAscii(byte, pos, out);
@@ -241,7 +221,7 @@ qint64 Assembler::goodRtuEndingAt(qint64 last) {
     for (const qint64 s : starts) {
         if (s < first || (best >= 0 && s >= best))
             continue;
-        const quint16 crc = crcOf(at(s), last - 1 - s);
+        const quint16 crc = CommSetting::crc16(at(s), last - 1 - s);
         if (quint8(*at(last - 1)) == (crc & 0xFF) && quint8(*at(last)) == (crc >> 8))
             best = s;
     }
@@ -273,10 +253,10 @@ void Assembler::stepAscii(char byte, qint64 pos, QList<Frame> &out) {
             if (bytes) {
                 const QByteArray message = bytes->chopped(1);
                 if (CommSetting::CalcLRC(message) == quint8(bytes->back())) {
-                    emitGood(colon, Form::Ascii, message, out);
+                    emitGood(colon, Framing::Protocol::Ascii, message, out);
                 } else {
                     emitBefore(colon, out);
-                    emitHead(Kind::ChecksumFailed, Form::Ascii, end(), out);
+                    emitHead(Kind::ChecksumFailed, Framing::Protocol::Ascii, end(), out);
                 }
                 return;
             }
@@ -284,10 +264,10 @@ void Assembler::stepAscii(char byte, qint64 pos, QList<Frame> &out) {
         if (byte == ':' && (m_asciiDigits > 0 || m_asciiCr)) {
             // The next frame begins: this one is given up.
             emitBefore(colon, out);
-            emitHead(Kind::Incomplete, Form::Ascii, pos, out);
+            emitHead(Kind::Incomplete, Framing::Protocol::Ascii, pos, out);
         } else if (colon < m_rtuFloor && head() < m_rtuFloor) {
             // An RTU silence ended every other use of these bytes.
-            emitHead(Kind::Incomplete, Form::Ascii, std::min(m_rtuFloor, pos), out);
+            emitHead(Kind::Incomplete, Framing::Protocol::Ascii, std::min(m_rtuFloor, pos), out);
         }
     }
     if (byte == ':') {
@@ -297,7 +277,8 @@ void Assembler::stepAscii(char byte, qint64 pos, QList<Frame> &out) {
     }
 }
 
-void Assembler::emitGood(qint64 from, Form form, QByteArray message, QList<Frame> &out) {
+void Assembler::emitGood(qint64 from, Framing::Protocol form, QByteArray message,
+                         QList<Frame> &out) {
     emitBefore(from, out);
     const bool echo = !m_echo.isEmpty() && pending() == m_echo.size() &&
                       std::memcmp(at(from), m_echo.constData(), size_t(m_echo.size())) == 0;
@@ -317,12 +298,12 @@ void Assembler::emitBefore(qint64 to, QList<Frame> &out) {
         const Start &s = start(from);
         for (int i = 0; i < s.count; ++i) {
             if (from + s.lengths[i] == to) {
-                emitHead(Kind::ChecksumFailed, Form::Rtu, to, out);
+                emitHead(Kind::ChecksumFailed, Framing::Protocol::Rtu, to, out);
                 return;
             }
         }
     }
-    emitHead(Kind::Noise, Form::Rtu, to, out);
+    emitHead(Kind::Noise, Framing::Protocol::Rtu, to, out);
 }
 
 void Assembler::giveUpRtu(qint64 to, QList<Frame> &out) {
@@ -334,18 +315,18 @@ void Assembler::giveUpRtu(qint64 to, QList<Frame> &out) {
         const Start &s = start(from);
         for (int i = 0; i < s.count; ++i) {
             if (s.lengths[i] == n) {
-                emitHead(Kind::ChecksumFailed, Form::Rtu, to, out);
+                emitHead(Kind::ChecksumFailed, Framing::Protocol::Rtu, to, out);
                 return;
             }
         }
         const int length = longest(s.lengths, s.count);
         if (s.known && !s.needMore && length < n) {
-            emitHead(Kind::ChecksumFailed, Form::Rtu, from + length, out);
-            emitHead(Kind::Incomplete, Form::Rtu, to, out);
+            emitHead(Kind::ChecksumFailed, Framing::Protocol::Rtu, from + length, out);
+            emitHead(Kind::Incomplete, Framing::Protocol::Rtu, to, out);
             return;
         }
     }
-    emitHead(Kind::Incomplete, Form::Rtu, to, out);
+    emitHead(Kind::Incomplete, Framing::Protocol::Rtu, to, out);
 }
 
 void Assembler::expireInto(qint64 nowUs, QList<Frame> &out) {
@@ -365,7 +346,7 @@ void Assembler::expireInto(qint64 nowUs, QList<Frame> &out) {
         if (rtuOpen)
             m_ascii = -1; // the ':' may still start an RTU frame
         else
-            emitHead(Kind::Incomplete, Form::Ascii, end(), out);
+            emitHead(Kind::Incomplete, Framing::Protocol::Ascii, end(), out);
     }
 }
 
@@ -385,10 +366,11 @@ void Assembler::releaseDead(QList<Frame> &out) {
     while (pos < end() && dead(pos))
         ++pos;
     m_liveFrom = pos;
-    emitHead(Kind::Noise, Form::Rtu, pos, out);
+    emitHead(Kind::Noise, Framing::Protocol::Rtu, pos, out);
 }
 
-void Assembler::emitEcho(Form form, QByteArray message, bool couldBeReply, QList<Frame> &out) {
+void Assembler::emitEcho(Framing::Protocol form, QByteArray message, bool couldBeReply,
+                         QList<Frame> &out) {
     if (!couldBeReply) {
         emitHead(Kind::Echo, form, end(), out, std::move(message));
         return;
@@ -408,7 +390,8 @@ void Assembler::settleMaybeEcho(Kind kind, QList<Frame> &out) {
     m_maybeEcho.reset();
 }
 
-void Assembler::emitHead(Kind kind, Form form, qint64 to, QList<Frame> &out, QByteArray message) {
+void Assembler::emitHead(Kind kind, Framing::Protocol form, qint64 to, QList<Frame> &out,
+                         QByteArray message) {
     const qint64 from = head();
     if (to <= from)
         return;

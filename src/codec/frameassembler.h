@@ -43,6 +43,8 @@
 // at most two CRCs of MaxRtuFrame - 2 bytes per byte read (on average far
 // less), whatever the size of the pieces the bytes arrive in: scanning state
 // is kept across calls and nothing is rescanned.
+#include "codec/framing.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -63,11 +65,9 @@ enum class Kind {
     Echo,           // the request just written, read back (RS-485)
 };
 
-enum class Form { Rtu, Ascii };
-
 struct Frame {
     Kind kind = Kind::Noise;
-    Form form = Form::Rtu;
+    Framing::Protocol form = Framing::Protocol::Rtu;
     QByteArray bytes;   // exactly as on the line
     QByteArray message; // Good (and Echo when its checksum holds): the bytes carried,
                         // checksum removed (address, code, ...)
@@ -145,13 +145,14 @@ private:
     qint64 goodRtuEndingAt(qint64 last);
     bool asciiGoodAt(char byte, qint64 pos) const;
     void stepAscii(char byte, qint64 pos, QList<Frame> &out);
-    void emitGood(qint64 from, Form form, QByteArray message, QList<Frame> &out);
+    void emitGood(qint64 from, Framing::Protocol form, QByteArray message, QList<Frame> &out);
     void emitBefore(qint64 to, QList<Frame> &out);
     void giveUpRtu(qint64 to, QList<Frame> &out);
     void releaseDead(QList<Frame> &out);
     bool dead(qint64 pos) const;
-    void emitHead(Kind kind, Form form, qint64 to, QList<Frame> &out, QByteArray message = {});
-    void emitEcho(Form form, QByteArray message, bool couldBeReply, QList<Frame> &out);
+    void emitHead(Kind kind, Framing::Protocol form, qint64 to, QList<Frame> &out,
+                  QByteArray message = {});
+    void emitEcho(Framing::Protocol form, QByteArray message, bool couldBeReply, QList<Frame> &out);
     void settleMaybeEcho(Kind kind, QList<Frame> &out);
     void dropTo(qint64 pos);
     void checkEchoPrefix();

@@ -8,6 +8,8 @@
 
 namespace Framing {
 
+// The two framings, of the requests built here and of the frames the
+// assembler finds alike.
 enum class Protocol { Rtu, Ascii };
 
 // "Modbus RTU" (exact, case-sensitive) is RTU; every other text is ASCII.

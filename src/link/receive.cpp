@@ -36,7 +36,7 @@ struct ReplyBytes {
 };
 
 ReplyBytes examined(const Frames::Frame &frame) {
-    if (frame.form == Frames::Form::Rtu)
+    if (frame.form == Framing::Protocol::Rtu)
         return {frame.bytes, 2};
     // A good frame's LRC holds: it is the message's own.
     return {frame.message + char(CommSetting::CalcLRC(frame.message)), 1};
@@ -141,10 +141,6 @@ QStringList lines(const Reply &r) {
         out << r.caption;
     out << r.hexLine << r.ascLine;
     return out;
-}
-
-void record(TrafficSide &side, const Reply &r) {
-    side.add(lines(r), r.count);
 }
 
 } // namespace Receive

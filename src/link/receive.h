@@ -49,7 +49,4 @@ Reply CommRec(const Frames::Frame &frame);
 // line (when there is one), the hex line, the character line.
 QStringList lines(const Reply &r);
 
-// Records a decoded reply on the receive view: the bound, its lines, the counter.
-void record(TrafficSide &side, const Reply &r);
-
 } // namespace Receive

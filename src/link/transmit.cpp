@@ -50,11 +50,4 @@ Outcome prepare(const QByteArray &frame, const Rewriter *rewriter) {
     return out;
 }
 
-Outcome record(TrafficSide &side, const QByteArray &frame, const Rewriter *rewriter) {
-    Outcome out = prepare(frame, rewriter);
-    if (out.wire)
-        side.add(out.lines, out.wire->size());
-    return out;
-}
-
 } // namespace Transmit

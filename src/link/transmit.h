@@ -69,8 +69,4 @@ struct Outcome {
 // Rewrites (when a rewriter is given) and describes one send.
 Outcome prepare(const QByteArray &frame, const Rewriter *rewriter = nullptr);
 
-// Records one send on the view: the bound, the lines of prepare(), the counter.
-// Returns what goes out.
-Outcome record(TrafficSide &side, const QByteArray &frame, const Rewriter *rewriter = nullptr);
-
 } // namespace Transmit

@@ -70,7 +70,7 @@ QList<QByteArray> Controller::receive(const QByteArray &bytes) {
     for (const Frames::Frame &frame : m_assembler.feed(bytes, m_clockUs)) {
         if (frame.kind != Frames::Kind::Good)
             continue;
-        const bool ascii = frame.form == Frames::Form::Ascii;
+        const bool ascii = frame.form == Framing::Protocol::Ascii;
         // An ASCII frame is delimited by CR LF alone: its layout must agree.
         if (ascii && !Frames::rtuLengths(frame.message, Frames::Direction::Requests)
                           .contains(int(frame.message.size()) + 2))

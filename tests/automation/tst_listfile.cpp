@@ -1,5 +1,5 @@
-// Command list files: the line format (CR LF, code page 936), loading,
-// appending and the atomic save. GBK codes were taken from python3's gbk codec:
+// Command list files: the line format (CR LF, code page 936), loading and
+// the atomic save. GBK codes were taken from python3's gbk codec:
 // 延 = D1 D3, 时 = CA B1.
 #include "automation/listfile.h"
 
@@ -49,9 +49,6 @@ private slots:
     void loadEmptyPath();
     void loadMissingFile();
     void fileExists();
-    void appendFileLine_data();
-    void appendFileLine();
-    void appendRefusesEmptyLineOrPath();
     void saveAndLoad();
     void saveReplacesLongerFile();
     void saveEmptyListRemovesFile();
@@ -132,51 +129,6 @@ void TstListFile::fileExists() {
     QVERIFY(writeFile(path, "a\r\n"));
     QVERIFY(CommSetting::FileExists(path));
     QVERIFY(!CommSetting::FileExists(QString()));
-}
-
-void TstListFile::appendFileLine_data() {
-    QTest::addColumn<QByteArray>("before"); // "<none>": no file yet
-    QTest::addColumn<QStringList>("appended");
-    QTest::addColumn<QByteArray>("after");
-
-    QTest::newRow("creates the file")
-        << QByteArray("<none>") << QStringList{"01 0A "} << QByteArray("01 0A \r\n");
-    QTest::newRow("two appends") << QByteArray("<none>") << QStringList{"a", "Delay:300"}
-                                 << QByteArray("a\r\nDelay:300\r\n");
-    QTest::newRow("keeps what is there")
-        << QByteArray("old\r\n") << QStringList{"new"} << QByteArray("old\r\nnew\r\n");
-    QTest::newRow("gbk line") << QByteArray("<none>") << QStringList{Yanshi}
-                              << YanshiBytes + "\r\n";
-}
-
-void TstListFile::appendFileLine() {
-    QFETCH(QByteArray, before);
-    QFETCH(QStringList, appended);
-    QFETCH(QByteArray, after);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("list.txt");
-    if (before != "<none>")
-        QVERIFY(writeFile(path, before));
-    for (const QString &line : appended)
-        QVERIFY(CommSetting::AppendFileLine(path, line));
-    QCOMPARE(readAll(path), after);
-}
-
-void TstListFile::appendRefusesEmptyLineOrPath() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("list.txt");
-
-    QVERIFY(!CommSetting::AppendFileLine(path, QString()));
-    QVERIFY(!QFile::exists(path));
-    QVERIFY(!CommSetting::AppendFileLine(QString(), "01 0A "));
-    QCOMPARE(entriesOf(dir.path()), QStringList{});
-
-    QVERIFY(writeFile(path, "a\r\n"));
-    QVERIFY(!CommSetting::AppendFileLine(path, QString()));
-    QCOMPARE(readAll(path), QByteArray("a\r\n"));
 }
 
 void TstListFile::saveAndLoad() {

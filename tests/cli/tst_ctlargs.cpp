@@ -217,6 +217,39 @@ private slots:
         QCOMPARE(got, verdict);
     }
 
+    // Members come out in the order they were added, each value as JSON.
+    void jsonObjectKeepsItsMembersInOrder_data() {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QByteArray>("expected");
+        using Cli::JsonObject;
+        QTest::newRow("no members") << JsonObject().bytes() << QByteArray("{}");
+        QTest::newRow("keys not sorted")
+            << JsonObject().number("z", -1).text("a", "x").boolean("m", false).bytes()
+            << QByteArray("{\"z\":-1,\"a\":\"x\",\"m\":false}");
+        QTest::newRow("text escaped, UTF-8")
+            << JsonObject().text("caption", QStringLiteral("查询:\"a\"\\\n")).bytes()
+            << QByteArray("{\"caption\":\"查询:\\\"a\\\"\\\\\\n\"}");
+        QTest::newRow("nested objects in an array, null, a fraction")
+            << JsonObject()
+                   .json("values", Cli::jsonArray({JsonObject().text("name", "speed").bytes(),
+                                                   JsonObject().boolean("on", true).bytes()}))
+                   .json("alias", "null")
+                   .json("reply_ms", QByteArray::number(1.5, 'f', 3))
+                   .bytes()
+            << QByteArray("{\"values\":[{\"name\":\"speed\"},{\"on\":true}],\"alias\":null,\"reply_"
+                          "ms\":1.500}");
+        QTest::newRow("empty array") << JsonObject().json("choices", Cli::jsonArray({})).bytes()
+                                     << QByteArray("{\"choices\":[]}");
+    }
+    void jsonObjectKeepsItsMembersInOrder() {
+        QFETCH(QByteArray, written);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(written, expected);
+        QJsonParseError error;
+        QVERIFY2(QJsonDocument::fromJson(written, &error).isObject(),
+                 qPrintable(error.errorString()));
+    }
+
     void jsonLinesParse_data() {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("withValue");

@@ -11,6 +11,8 @@ private slots:
     void crc_data();
     void crc();
     void crcBytesFollowLastCalculation();
+    void crcOfPartOfABuffer_data();
+    void crcOfPartOfABuffer();
     void lrc_data();
     void lrc();
 };
@@ -72,6 +74,37 @@ void TstChecksum::crcBytesFollowLastCalculation() {
     QCOMPARE(CommSetting::CrcHi, quint8(0xA0));
     // crc16 alone leaves the stored bytes untouched.
     QCOMPARE(CommSetting::crc16(QByteArray::fromHex("012000")), quint16(0xC039));
+    QCOMPARE(CommSetting::CrcLo, quint8(0x37));
+    QCOMPARE(CommSetting::CrcHi, quint8(0xA0));
+}
+
+// The frame assembler checks a candidate frame where it lies in its buffer.
+void TstChecksum::crcOfPartOfABuffer_data() {
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<quint16>("crc");
+
+    const QByteArray noise = QByteArray::fromHex("A5FF00");
+    QTest::newRow("handshake between noise")
+        << noise + QByteArray::fromHex("012000") + noise << 3 << 3 << quint16(0xC039);
+    QTest::newRow("at the start, followed by its own CRC")
+        << QByteArray::fromHex("01360037A0") << 0 << 3 << quint16(0xA037);
+    QTest::newRow("at the end") << noise + QByteArray("123456789") << 3 << 9 << quint16(0x4B37);
+    QTest::newRow("nothing") << noise << 1 << 0 << quint16(0xFFFF);
+    QTest::newRow("counting 00..FF inside a longer buffer")
+        << noise + ramp(100000) + noise << 3 << 100000 << quint16(0xC137);
+}
+
+void TstChecksum::crcOfPartOfABuffer() {
+    QFETCH(QByteArray, buffer);
+    QFETCH(int, from);
+    QFETCH(int, size);
+    QFETCH(quint16, crc);
+
+    CommSetting::CalcCRC16(QByteArray::fromHex("013600"));
+    QCOMPARE(CommSetting::crc16(buffer.constData() + from, size), crc);
+    // Leaves the stored bytes of the last CalcCRC16 alone.
     QCOMPARE(CommSetting::CrcLo, quint8(0x37));
     QCOMPARE(CommSetting::CrcHi, quint8(0xA0));
 }

@@ -10,9 +10,9 @@
 
 using Frames::Assembler;
 using Frames::Direction;
-using Frames::Form;
 using Frames::Frame;
 using Frames::Kind;
+using Framing::Protocol;
 using Wire::ascii;
 using Wire::bytes;
 using Wire::rtu;
@@ -79,7 +79,7 @@ using Wire::badLrc;
 } // namespace
 
 Q_DECLARE_METATYPE(Direction)
-Q_DECLARE_METATYPE(Form)
+Q_DECLARE_METATYPE(Protocol)
 
 class TstFrameAssembler : public QObject {
     Q_OBJECT
@@ -163,39 +163,41 @@ void TstFrameAssembler::referenceFrames_data() {
     QTest::addColumn<Direction>("direction");
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<Form>("form");
+    QTest::addColumn<Protocol>("form");
 
     const auto R = Direction::Replies;
     const auto Q = Direction::Requests;
-    QTest::newRow("value reply") << R << rtu(kValueReply) << kValueReply << Form::Rtu;
+    QTest::newRow("value reply") << R << rtu(kValueReply) << kValueReply << Protocol::Rtu;
     QTest::newRow("value reply as the line carries it")
         << R << bytes({0x01, 0x26, 0x04, 0x00, 0x00, 0x03, 0xE8, 0xFD, 0xB8}) << kValueReply
-        << Form::Rtu;
-    QTest::newRow("acknowledgement") << R << rtu(kAck) << kAck << Form::Rtu;
-    QTest::newRow("status reply") << R << rtu(kStatusReply) << kStatusReply << Form::Rtu;
-    QTest::newRow("register read reply") << R << rtu(kRegisterReply) << kRegisterReply << Form::Rtu;
+        << Protocol::Rtu;
+    QTest::newRow("acknowledgement") << R << rtu(kAck) << kAck << Protocol::Rtu;
+    QTest::newRow("status reply") << R << rtu(kStatusReply) << kStatusReply << Protocol::Rtu;
+    QTest::newRow("register read reply")
+        << R << rtu(kRegisterReply) << kRegisterReply << Protocol::Rtu;
     QTest::newRow("register write acknowledgement")
-        << R << rtu(kWriteAck) << kWriteAck << Form::Rtu;
-    QTest::newRow("Modbus exception") << R << rtu(kException) << kException << Form::Rtu;
-    QTest::newRow("device error reply") << R << rtu(kDeviceError) << kDeviceError << Form::Rtu;
+        << R << rtu(kWriteAck) << kWriteAck << Protocol::Rtu;
+    QTest::newRow("Modbus exception") << R << rtu(kException) << kException << Protocol::Rtu;
+    QTest::newRow("device error reply") << R << rtu(kDeviceError) << kDeviceError << Protocol::Rtu;
     const QByteArray ioReply = bytes({0x01, 0x41, 0x07, 0x01, 0x31, 0x04, 0x00, 0x00, 0x27, 0x10});
-    QTest::newRow("IO rule read-back") << R << rtu(ioReply) << ioReply << Form::Rtu;
+    QTest::newRow("IO rule read-back") << R << rtu(ioReply) << ioReply << Protocol::Rtu;
     QTest::newRow("reply from address 0x3A (a colon)")
-        << R << rtu(bytes({0x3A, 0x20, 0x00})) << bytes({0x3A, 0x20, 0x00}) << Form::Rtu;
-    QTest::newRow("ASCII value reply") << R << ascii(kValueReply) << kValueReply << Form::Ascii;
+        << R << rtu(bytes({0x3A, 0x20, 0x00})) << bytes({0x3A, 0x20, 0x00}) << Protocol::Rtu;
+    QTest::newRow("ASCII value reply") << R << ascii(kValueReply) << kValueReply << Protocol::Ascii;
     QTest::newRow("ASCII value reply in lower case")
-        << R << ascii(kValueReply, true) << kValueReply << Form::Ascii;
-    QTest::newRow("request: read registers") << Q << rtu(kReadRequest) << kReadRequest << Form::Rtu;
+        << R << ascii(kValueReply, true) << kValueReply << Protocol::Ascii;
+    QTest::newRow("request: read registers")
+        << Q << rtu(kReadRequest) << kReadRequest << Protocol::Rtu;
     QTest::newRow("request: write registers")
-        << Q << rtu(kWriteRequest) << kWriteRequest << Form::Rtu;
+        << Q << rtu(kWriteRequest) << kWriteRequest << Protocol::Rtu;
     const QByteArray setter = bytes({0x01, 0x25, 0x04, 0x00, 0x00, 0x00, 0x64});
-    QTest::newRow("request: device setter") << Q << rtu(setter) << setter << Form::Rtu;
+    QTest::newRow("request: device setter") << Q << rtu(setter) << setter << Protocol::Rtu;
     QTest::newRow("request: handshake")
-        << Q << rtu(bytes({0x01, 0x20, 0x00})) << bytes({0x01, 0x20, 0x00}) << Form::Rtu;
+        << Q << rtu(bytes({0x01, 0x20, 0x00})) << bytes({0x01, 0x20, 0x00}) << Protocol::Rtu;
     const QByteArray coils = bytes({0x01, 0x0F, 0x00, 0x13, 0x00, 0x0A, 0x02, 0xCD, 0x01});
-    QTest::newRow("request: write coils") << Q << rtu(coils) << coils << Form::Rtu;
+    QTest::newRow("request: write coils") << Q << rtu(coils) << coils << Protocol::Rtu;
     QTest::newRow("request: ASCII read registers")
-        << Q << ascii(kReadRequest) << kReadRequest << Form::Ascii;
+        << Q << ascii(kReadRequest) << kReadRequest << Protocol::Ascii;
 }
 
 namespace {
@@ -206,7 +208,7 @@ void checkSingleFrame(const QByteArrayList &pieces) {
     QFETCH(Direction, direction);
     QFETCH(QByteArray, frame);
     QFETCH(QByteArray, message);
-    QFETCH(Form, form);
+    QFETCH(Protocol, form);
     Assembler a(direction);
     QList<Frame> got;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
@@ -432,7 +434,7 @@ void TstFrameAssembler::bitFlipsNeverMakeAnotherGoodFrame() {
         // Only a flip of an ASCII letter's case keeps a good frame, and the
         // same message.
         for (const Frame &f : got)
-            if (f.kind == Kind::Good && (f.form != Form::Ascii || f.message != message))
+            if (f.kind == Kind::Good && (f.form != Protocol::Ascii || f.message != message))
                 QFAIL(qPrintable(where + describe(f)));
         QVERIFY2(joined(got) == flipped, qPrintable(where + describeAll(got).join(" | ")));
         QVERIFY2(describeAll(after) == QStringList{expected("Good", frame, kAscii + 1)},
@@ -601,7 +603,7 @@ void TstFrameAssembler::echo() {
         if (f.kind != Kind::Echo)
             continue;
         QCOMPARE(f.bytes, written);
-        QCOMPARE(f.form, written.startsWith(':') ? Form::Ascii : Form::Rtu);
+        QCOMPARE(f.form, written.startsWith(':') ? Protocol::Ascii : Protocol::Rtu);
     }
 }
 

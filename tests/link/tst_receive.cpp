@@ -32,7 +32,7 @@ Frame good(const QByteArray &bytes) {
 Frame goodAscii(const QByteArray &chars, const QByteArray &message) {
     Frame f;
     f.kind = Kind::Good;
-    f.form = Frames::Form::Ascii;
+    f.form = Framing::Protocol::Ascii;
     f.bytes = chars;
     f.message = message;
     return f;
@@ -97,8 +97,8 @@ private slots:
     void asciiReplies();
     void framesThatAreNotGoodShowOnlyTheirMark_data();
     void framesThatAreNotGoodShowOnlyTheirMark();
-    void record_data();
-    void record();
+    void shownOnTheReceiveView_data();
+    void shownOnTheReceiveView();
 };
 
 void TstReceive::unsignedValues_data() {
@@ -442,7 +442,7 @@ void TstReceive::framesThatAreNotGoodShowOnlyTheirMark_data() {
 
     // Each carries bytes that would decode as a good frame, so a decoder that
     // looked past the kind would show a value, a status or a caption.
-    const auto frame = [](Kind kind, Frames::Form form, const QByteArray &bytes,
+    const auto frame = [](Kind kind, Framing::Protocol form, const QByteArray &bytes,
                           const QByteArray &message) {
         Frame f;
         f.kind = kind;
@@ -455,25 +455,25 @@ void TstReceive::framesThatAreNotGoodShowOnlyTheirMark_data() {
     QByteArray badCrc = Wire::rtu(speed);
     badCrc[badCrc.size() - 1] = char(badCrc.back() ^ 0x01);
     QTest::newRow("checksum failed: RTU speed reply with a wrong CRC")
-        << frame(Kind::ChecksumFailed, Frames::Form::Rtu, badCrc, speed)
+        << frame(Kind::ChecksumFailed, Framing::Protocol::Rtu, badCrc, speed)
         << QString("校验错误:\n\r");
     QTest::newRow("checksum failed: ASCII status reply with a wrong LRC")
-        << frame(Kind::ChecksumFailed, Frames::Form::Ascii, ":013B040100010100\r\n",
+        << frame(Kind::ChecksumFailed, Framing::Protocol::Ascii, ":013B040100010100\r\n",
                  QByteArray::fromHex("013B0401000101"))
         << QString("校验错误:\n\r");
     QTest::newRow("incomplete: the head of a speed reply")
-        << frame(Kind::Incomplete, Frames::Form::Rtu, speed.left(5), speed.left(5))
+        << frame(Kind::Incomplete, Framing::Protocol::Rtu, speed.left(5), speed.left(5))
         << QString("帧不完整:\n\r");
     QTest::newRow("noise: bytes no frame can use")
-        << frame(Kind::Noise, Frames::Form::Rtu, QByteArray::fromHex("013B0400010101FF"),
+        << frame(Kind::Noise, Framing::Protocol::Rtu, QByteArray::fromHex("013B0400010101FF"),
                  QByteArray::fromHex("013B0400010101"))
         << QString("无效数据:\n\r");
     const QByteArray request = QByteArray::fromHex("014100");
     QTest::newRow("echo: the IO read-back request read back")
-        << frame(Kind::Echo, Frames::Form::Rtu, Wire::rtu(request), request)
+        << frame(Kind::Echo, Framing::Protocol::Rtu, Wire::rtu(request), request)
         << QString("回波:\n\r");
     QTest::newRow("echo: an ASCII speed query read back")
-        << frame(Kind::Echo, Frames::Form::Ascii, Wire::ascii(QByteArray::fromHex("013600")),
+        << frame(Kind::Echo, Framing::Protocol::Ascii, Wire::ascii(QByteArray::fromHex("013600")),
                  QByteArray::fromHex("013600"))
         << QString("回波:\n\r");
 }
@@ -492,7 +492,7 @@ void TstReceive::framesThatAreNotGoodShowOnlyTheirMark() {
     QCOMPARE(r.count, int(frame.bytes.size()));
 }
 
-void TstReceive::record_data() {
+void TstReceive::shownOnTheReceiveView_data() {
     QTest::addColumn<Frame>("frame");
     QTest::addColumn<int>("prefill");
     QTest::addColumn<QStringList>("lines"); // the new lines, newest first
@@ -518,7 +518,7 @@ void TstReceive::record_data() {
     QTest::newRow("far over is cleared") << error << 30000 << errorLines << true;
 }
 
-void TstReceive::record() {
+void TstReceive::shownOnTheReceiveView() {
     QFETCH(Frame, frame);
     QFETCH(int, prefill);
     QFETCH(QStringList, lines);
@@ -531,7 +531,9 @@ void TstReceive::record() {
     QCOMPARE(side.log.length(), prefill);
     side.count = 1234;
 
-    Receive::record(side, Receive::CommRec(frame));
+    // As the session shows a reply: its lines and its bytes.
+    const Reply r = Receive::CommRec(frame);
+    side.add(Receive::lines(r), r.count);
     QCOMPARE(side.log.lines(), cleared ? lines : lines + before);
     QCOMPARE(side.count, (cleared ? 0 : 1234) + frame.bytes.size());
 }

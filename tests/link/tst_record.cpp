@@ -16,14 +16,16 @@ using Records::Record;
 
 namespace {
 
-Record received(const QByteArray &bytes, Frames::Kind kind, Frames::Form form = Frames::Form::Rtu) {
+Record received(const QByteArray &bytes, Frames::Kind kind,
+                Framing::Protocol form = Framing::Protocol::Rtu) {
     Frames::Frame f;
     f.kind = kind;
     f.form = form;
     f.bytes = bytes;
     if (kind == Frames::Kind::Good)
-        f.message = form == Frames::Form::Rtu ? bytes.left(bytes.size() - 2)
-                                              : QByteArray::fromHex(bytes.mid(1, bytes.size() - 5));
+        f.message = form == Framing::Protocol::Rtu
+                        ? bytes.left(bytes.size() - 2)
+                        : QByteArray::fromHex(bytes.mid(1, bytes.size() - 5));
     Record r;
     r.direction = Direction::Received;
     r.kind = Records::kindOf(kind);
@@ -87,7 +89,7 @@ void TstRecord::columns_data() {
                             << QStringList{"rx",    "good",       "01", "42", "查询 IN 1-5 状态:",
                                            "01101", hexOf(inputs)};
     const QByteArray ascii = Wire::ascii(Wire::bytes({0x02, 0x36, 0x04, 0x00, 0x00, 0x00, 0x64}));
-    QTest::newRow("ascii reply") << received(ascii, Frames::Kind::Good, Frames::Form::Ascii)
+    QTest::newRow("ascii reply") << received(ascii, Frames::Kind::Good, Framing::Protocol::Ascii)
                                  << QStringList{"rx",  "good",      "02", "36", "查询运动速度:",
                                                 "100", hexOf(ascii)};
     const QByteArray bad = Wire::badCrc(Wire::bytes({0x01, 0x36, 0x04, 0x00, 0x00, 0x03, 0xE8}));

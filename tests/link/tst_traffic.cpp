@@ -30,6 +30,16 @@ QString hex(const QByteArray &b) {
 
 const QByteArray Handshake = QByteArray::fromHex("01200039C0");
 
+// One send on the view as the session shows it: the lines prepare() gives and
+// the bytes written; nothing for a refused one.
+Transmit::Outcome sendOn(TrafficSide &side, const QByteArray &frame,
+                         const Transmit::Rewriter *rewriter = nullptr) {
+    Transmit::Outcome out = Transmit::prepare(frame, rewriter);
+    if (out.wire)
+        side.add(out.lines, out.wire->size());
+    return out;
+}
+
 } // namespace
 
 class TstTraffic : public QObject {
@@ -112,7 +122,7 @@ void TstTraffic::send() {
     QFETCH(qint64, count);
 
     TrafficSide side;
-    const Transmit::Outcome out = Transmit::record(side, frame);
+    const Transmit::Outcome out = sendOn(side, frame);
     QCOMPARE(side.log.lines(), lines);
     QCOMPARE(side.log.text(), lines.join(QString()));
     QCOMPARE(side.log.length(), lines.join(QString()).size());
@@ -122,7 +132,7 @@ void TstTraffic::send() {
     QVERIFY(out.refusal.isEmpty());
 
     // A second send goes on top of the first and adds to the counter.
-    Transmit::record(side, frame);
+    sendOn(side, frame);
     QCOMPARE(side.log.lines(), lines + lines);
     QCOMPARE(side.count, 2 * count);
 }
@@ -164,7 +174,7 @@ void TstTraffic::captions() {
     const QByteArray f =
         withCrc(QByteArray::fromHex("01") + char(code) + QByteArray::fromHex("00"));
     TrafficSide side;
-    Transmit::record(side, f);
+    sendOn(side, f);
     QStringList expected{asc(f), hex(f)};
     if (!caption.isEmpty())
         expected << caption + "\n\r";
@@ -229,7 +239,7 @@ void TstTraffic::bound() {
     side.count = 777;
 
     for (int i = 0; i < sends; ++i)
-        Transmit::record(side, Handshake);
+        sendOn(side, Handshake);
     QCOMPARE(side.log.length(), length);
     QCOMPARE(side.log.text().size(), length);
     QCOMPARE(side.count, count);
@@ -291,7 +301,7 @@ void TstTraffic::rewrite() {
     TrafficSide side;
     side.log.prepend("earlier\n");
     side.count = 10;
-    const Transmit::Outcome out = Transmit::record(side, frame, &rw);
+    const Transmit::Outcome out = sendOn(side, frame, &rw);
 
     QCOMPARE(seen, frame);
     QCOMPARE(side.log.lines(), lines + QStringList{"earlier\n"});
@@ -360,7 +370,7 @@ void TstTraffic::renderedSend() {
     QFETCH(QStringList, visual);
 
     TrafficSide side;
-    Transmit::record(side, frame);
+    sendOn(side, frame);
     const QStringList shown = side.log.rendered().split(u'\n');
     QCOMPARE(shown.size(), side.log.lines().size());
     QCOMPARE(shown.size(), visual.size());
