@@ -42,10 +42,13 @@ private:
 // its view's text (the 10000-character bound tested first, emptying the view
 // and its counter) and its bytes onto the counter; events change nothing.
 // While traffic flows each control is redrawn at most every RedrawMs, the
-// first change after a quiet spell at once.
+// first change after a quiet spell at once. Under a full-rate stream the bound
+// empties a view several times a second, so every redraw lays out the whole
+// text again: four a second keep that cost low and still show the traffic
+// moving; a lone frame is shown at once.
 class TrafficPanel {
 public:
-    static constexpr qint64 RedrawMs = 100;
+    static constexpr qint64 RedrawMs = 250;
 
     TrafficPanel(QPlainTextEdit *sentView, QLabel *sentCount, QPlainTextEdit *receivedView,
                  QLabel *receivedCount);
