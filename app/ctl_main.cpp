@@ -8,14 +8,26 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("t3208ctl"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(T3208_VERSION));
+    // The options are read before anything else is set up: --help, --version
+    // and a usage error cost no more than loading the program, and the
+    // application (locale, event dispatcher) is made only for a command.
+    std::optional<QCoreApplication> app;
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    // The command line in its Unicode form comes with the application.
+    app.emplace(argc, argv);
+    arguments = app->arguments().mid(1);
+#else
+    // As the application reads them: the local 8-bit encoding (UTF-8).
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+#endif
 
     QString error;
-    const auto args = Cli::parse(app.arguments().mid(1), &error);
+    const auto args = Cli::parse(arguments, &error);
     if (!args) {
         std::fprintf(stderr, "t3208ctl: %s\n", error.toUtf8().constData());
         return Cli::Usage;
@@ -28,9 +40,13 @@ int main(int argc, char *argv[]) {
         std::printf("t3208ctl %s\n", T3208_VERSION);
         return Cli::Success;
     }
+    if (!app)
+        app.emplace(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("t3208ctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(T3208_VERSION));
     // Captions in the text output follow the language asked for; JSON keys
     // and the log's header never change.
     if (!args->language.isEmpty())
-        Language::install(app, args->language);
+        Language::install(*app, args->language);
     return Cli::runPorts(*args);
 }

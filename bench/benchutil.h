@@ -1,9 +1,11 @@
 #pragma once
-// Small helpers the benchmarks share: percentiles and integer options.
+// Small helpers the benchmarks share: percentiles, integer options, the load.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Bench {
@@ -25,6 +27,22 @@ inline int argValue(int argc, char **argv, const char *name, int fallback) {
         if (std::strcmp(argv[i], name) == 0)
             return std::atoi(argv[i + 1]);
     return fallback;
+}
+
+// The system's load averages (1, 5, 15 minutes) as /proc/loadavg gives them,
+// "?" where the system has none: figures taken on a busy machine say so.
+inline std::string loadAverage() {
+    std::string out = "?";
+    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+        double a = 0, b = 0, c = 0;
+        if (std::fscanf(f, "%lf %lf %lf", &a, &b, &c) == 3) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2f %.2f %.2f", a, b, c);
+            out = text;
+        }
+        std::fclose(f);
+    }
+    return out;
 }
 
 } // namespace Bench

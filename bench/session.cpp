@@ -19,6 +19,12 @@
 //            --paced-seconds: the same figures, and how often Text18 was set.
 //   logcost  the reply stream of "replies" for --paced-seconds without and
 //            then with the traffic log on: the extra CPU of logging.
+//   streams  "paced" and "replies" in a process of their own on each platform
+//            a user's window meets: Qt's offscreen platform and an X server
+//            (xvfb-run, when installed); a table of the CPU of the process
+//            during each stream and the load average around it. Run it on a
+//            machine as quiet as can be found: the figures are CPU time, but a
+//            busy sibling core still slows every instruction.
 //
 // The window is shown (a hidden view is neither laid out nor painted, so it
 // would say nothing about what a user's machine spends); --hidden keeps it
@@ -28,7 +34,9 @@
 //   unpaced  --unpaced-mib MiB (default 8) of pseudo-random bytes as fast as the
 //            terminal takes them: bytes lost, throughput, longest stall.
 //
-//   bench_session [--phase latency|polling|runner|paced|unpaced]... [options]
+//   bench_session [--phase latency|polling|runner|paced|replies|logcost|unpaced]...
+//                 [options]
+//   bench_session --phase streams [--paced-seconds S]
 // Without --phase every phase runs. QT_QPA_PLATFORM defaults to offscreen.
 #include "benchutil.h"
 #include "codec/checksum.h"
@@ -57,6 +65,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -401,6 +410,8 @@ struct StreamFigures {
     double stallMs = 0;
     qint64 lost = 0;
     int fieldSets = 0;
+    std::string loadBefore;
+    std::string loadAfter;
 };
 
 StreamFigures pacedStream(const QByteArray &data, const char *logName) {
@@ -415,6 +426,7 @@ StreamFigures pacedStream(const QByteArray &data, const char *logName) {
     if (g_paints)
         qApp->installEventFilter(&paints);
     StallProbe probe;
+    const std::string loadBefore = Bench::loadAverage();
     const double cpu0 = processCpuS();
     const double gui0 = threadCpuS();
     const auto t0 = Clock::now();
@@ -430,6 +442,8 @@ StreamFigures pacedStream(const QByteArray &data, const char *logName) {
     f.stallMs = probe.worstMs;
     f.lost = data.size() - w->receivedTotal();
     f.fieldSets = fieldSets;
+    f.loadBefore = loadBefore;
+    f.loadAfter = Bench::loadAverage();
     if (g_paints) {
         qApp->removeEventFilter(&paints);
         paints.print(wall);
@@ -445,6 +459,8 @@ void printStream(const char *title, int seconds, const QByteArray &data, const S
     std::printf("  longest stall  %.1f ms\n", f.stallMs);
     std::printf("  CPU            %.1f %% of one core (GUI thread %.1f %%)\n", f.cpuPercent,
                 f.guiPercent);
+    std::printf("  load average   %s at start, %s at end\n", f.loadBefore.c_str(),
+                f.loadAfter.c_str());
 }
 
 void paced(int seconds) {
@@ -497,9 +513,83 @@ void unpaced(int mib) {
     std::printf("  longest stall  %.1f ms\n", probe.worstMs);
 }
 
+// One platform's run of "streams": this program again with the paced and
+// replies phases; its output is passed on, and its CPU lines kept by title.
+struct StreamRow {
+    std::string platform;
+    std::string stream;
+    double cpu = -1;
+    double gui = -1;
+    std::string load;
+};
+
+void runStreams(const std::string &platform, const std::string &command,
+                std::vector<StreamRow> &rows) {
+    std::printf("== %s: %s\n", platform.c_str(), command.c_str());
+    std::fflush(stdout);
+    std::FILE *child = ::popen((command + " 2>&1").c_str(), "r");
+    if (!child) {
+        std::perror("popen");
+        return;
+    }
+    char line[512];
+    std::string title;
+    while (std::fgets(line, sizeof line, child)) {
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+        if (line[0] != ' ' && std::strstr(line, "115200 baud")) {
+            title = std::strstr(line, "replies") ? "position replies" : "random bytes";
+            rows.push_back({platform, title, -1, -1, ""});
+        } else if (!rows.empty() && rows.back().platform == platform) {
+            double cpu = 0, gui = 0;
+            char load[128] = {};
+            if (std::sscanf(line, "  CPU %lf %% of one core (GUI thread %lf", &cpu, &gui) == 2) {
+                rows.back().cpu = cpu;
+                rows.back().gui = gui;
+            } else if (std::sscanf(line, "  load average %127[^\n]", load) == 1) {
+                rows.back().load = load;
+            }
+        }
+    }
+    const int status = ::pclose(child);
+    if (status != 0)
+        std::printf("== %s: the run ended with status %d\n", platform.c_str(), status);
+}
+
+int streams(int argc, char **argv) {
+    const int seconds = argValue(argc, argv, "--paced-seconds", 60);
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        std::perror("readlink /proc/self/exe");
+        return 1;
+    }
+    const std::string phases = std::string(" --phase paced --phase replies --paced-seconds ") +
+                               std::to_string(seconds);
+    const std::string exe = std::string("'") + self + "'";
+    std::vector<StreamRow> rows;
+    runStreams("offscreen", "env QT_QPA_PLATFORM=offscreen " + exe + phases, rows);
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") == 0)
+        runStreams("Xvfb", "xvfb-run -a -s '-screen 0 1366x768x24' env QT_QPA_PLATFORM=xcb " +
+                               exe + phases,
+                   rows);
+    else
+        std::printf("== Xvfb: xvfb-run is not installed; skipped\n");
+    std::printf("\nthe window under a 115200-baud stream, %d s each, window shown:\n", seconds);
+    std::printf("  %-10s %-18s %14s %12s   %s\n", "platform", "stream", "CPU (% core)",
+                "GUI thread", "load average at start, at end");
+    for (const StreamRow &r : rows)
+        std::printf("  %-10s %-18s %14.1f %12.1f   %s\n", r.platform.c_str(), r.stream.c_str(),
+                    r.cpu, r.gui, r.load.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--phase") == 0 && std::strcmp(argv[i + 1], "streams") == 0)
+            return streams(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -4,15 +4,18 @@
 
 #include "cli/requests.h"
 
-#include <QRegularExpression>
 
 namespace Cli {
 
 namespace {
 
+// A negative number or a negative hex value ("-5", "-.5", "-&H10"), not an
+// option. Checked by hand: a regular expression costs a compilation at start.
 bool looksLikeValue(const QString &word) {
-    static const QRegularExpression number(QStringLiteral("^-[0-9.&]"));
-    return number.match(word).hasMatch();
+    if (word.size() < 2 || word.at(0) != u'-')
+        return false;
+    const QChar c = word.at(1);
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'&';
 }
 
 std::optional<int> wholeNumber(const QString &text, int min, int max) {

@@ -10,6 +10,7 @@
 // read, an event's when it happened.
 // The wall-clock time of a record is Session::epochUs() + timeUs.
 #include "link/receive.h"
+#include "link/trafficlog.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -57,6 +58,10 @@ struct Record {
     // The caption line as the view shows it, without end characters; empty
     // when the frame has none.
     QString caption;
+    // Frames: the time a view shows in front of the frame's first line when
+    // asked for timestamps (since the port was opened, since the previous
+    // frame of either direction, wall clock). Unset for events.
+    Stamp stamp;
     // Events: the device or the reason, as the window reports it.
     QString detail;
 

@@ -39,49 +39,27 @@ Session::Session(SerialLink *link, QObject *parent)
 
 Session::~Session() = default;
 
-TrafficSide Session::sent() const {
-    m_sentNotified = false;
-    QMutexLocker lock(&m_viewLock);
-    return m_sent;
-}
-
-TrafficSide Session::received() const {
-    m_receivedNotified = false;
-    QMutexLocker lock(&m_viewLock);
-    return m_received;
-}
-
 QString Session::device() const {
-    QMutexLocker lock(&m_viewLock);
+    QMutexLocker lock(&m_deviceLock);
     return m_device;
 }
 
 QString Session::lineText() const {
-    QMutexLocker lock(&m_viewLock);
+    QMutexLocker lock(&m_deviceLock);
     return m_lineText;
 }
 
 void Session::publish(Records::Record r) {
     r.seq = ++m_seq;
-    Stamp stamp;
     if (r.isFrame()) {
-        stamp = {true, epochUs() + r.timeUs, r.timeUs - m_openedUs, r.timeUs - m_previousFrameUs};
+        r.stamp = {true, epochUs() + r.timeUs, r.timeUs - m_openedUs,
+                   r.timeUs - m_previousFrameUs};
         m_previousFrameUs = r.timeUs;
     }
-    {
-        QMutexLocker lock(&m_viewLock);
-        r.port = m_device;
-        if (r.direction == Records::Direction::Sent)
-            m_sent.add(r.lines, r.bytes.size(), stamp);
-        else if (r.direction == Records::Direction::Received)
-            m_received.add(r.lines, r.bytes.size(), stamp);
-    }
+    // Only this thread writes m_device: reading it here needs no lock.
+    r.port = m_device;
     if (m_log.isOpen())
         m_log.write(r);
-    if (r.direction == Records::Direction::Sent)
-        notifySent();
-    else if (r.direction == Records::Direction::Received)
-        notifyReceived();
     emit recorded(r);
 }
 
@@ -118,7 +96,7 @@ bool Session::open(const QString &device, const PortSettings::Line &line, QStrin
 void Session::finishOpen(const QString &device) {
     applyLine(m_line);
     {
-        QMutexLocker lock(&m_viewLock);
+        QMutexLocker lock(&m_deviceLock);
         m_device = device;
     }
     m_openedUs = m_previousFrameUs = nowUs();
@@ -171,7 +149,7 @@ void Session::applyLine(const PortSettings::Line &) {
     const QString text = state.text();
     bool changed = false;
     {
-        QMutexLocker lock(&m_viewLock);
+        QMutexLocker lock(&m_deviceLock);
         changed = text != m_lineText;
         m_lineText = text;
     }
@@ -251,7 +229,7 @@ void Session::finishReopen(const QString &device) {
     applyLine(m_line);
     m_waiting = false;
     {
-        QMutexLocker lock(&m_viewLock);
+        QMutexLocker lock(&m_deviceLock);
         m_device = device;
     }
     recordEvent(Records::Kind::Reconnected, device);
@@ -312,22 +290,6 @@ void Session::setRegisterForm(bool on, RegisterForm::Function function, const QS
     };
     m_registers = rewriter(function);
     m_readRegisters = rewriter(RegisterForm::Function::Read);
-}
-
-void Session::clearSent() {
-    {
-        QMutexLocker lock(&m_viewLock);
-        m_sent.clear();
-    }
-    notifySent();
-}
-
-void Session::clearReceived() {
-    {
-        QMutexLocker lock(&m_viewLock);
-        m_received.clear();
-    }
-    notifyReceived();
 }
 
 void Session::readWaiting() {
@@ -475,14 +437,4 @@ void Session::watchTick() {
     const qint64 waitNs = m_watchSchedule.nextDueNs() - RecordClock::nowNs();
     // Rounded up: a tick never comes before its due time.
     m_watchTimer.start(int(std::max<qint64>(0, (waitNs + 999'999) / 1'000'000)));
-}
-
-void Session::notifySent() {
-    if (!m_sentNotified.exchange(true))
-        emit sentChanged();
-}
-
-void Session::notifyReceived() {
-    if (!m_receivedNotified.exchange(true))
-        emit receivedChanged();
 }

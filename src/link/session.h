@@ -1,8 +1,7 @@
 #pragma once
 // The session: everything that talks to the line, without a widget. It owns
 // the serial link, the frame assembler, the transmit pipeline with the register
-// rewrite, both traffic views' text and the list runner, and runs on a thread
-// of its own, so reads, their timestamps and the runner's timing never wait
+// rewrite and the list runner, and runs on a thread of its own, so reads, their timestamps and the runner's timing never wait
 // for the window.
 //
 // The window calls the slots through queued invocations (open() and close()
@@ -20,10 +19,9 @@
 // fed to the assembler with the host time of its read. Each frame is decoded
 // and recorded.
 //
-// Views: the traffic views' text is kept here, from the records' lines, and
-// the window redraws. sentChanged() and receivedChanged() are emitted once
-// until the window takes the next snapshot, so a fast stream costs the window
-// one redraw per snapshot it chooses to take.
+// Views: every frame record carries what the traffic views show for it (its
+// lines and its stamp); whoever shows the views keeps their text from the
+// records it takes. The session keeps no view text of its own.
 #include "automation/runner.h"
 #include "codec/frameassembler.h"
 #include "commands/registerform.h"
@@ -74,9 +72,6 @@ public:
     // Whether the watch is polling.
     bool watching() const { return m_watching.load(); }
     qint64 receivedTotal() const { return m_receivedTotal.load(); }
-    // Snapshots of the views; taking one re-arms the matching change signal.
-    TrafficSide sent() const;
-    TrafficSide received() const;
     // Microseconds on the clock the records' times use (monotonic; the one
     // clock of every session in the process, RecordClock).
     qint64 nowUs() const { return RecordClock::nowUs(); }
@@ -120,9 +115,6 @@ public slots:
     // the runner's included.
     void setRegisterForm(bool on, RegisterForm::Function function, const QString &offset);
 
-    void clearSent();
-    void clearReceived();
-
     // The command list as the window shows it.
     void setList(const QStringList &lines);
     // Starts the runner at line 0 with the base interval (0..65535 ms, already
@@ -146,8 +138,6 @@ public slots:
 signals:
     // One record of the stream (session thread; see above).
     void recorded(const Records::Record &record);
-    void sentChanged();
-    void receivedChanged();
     // A send was refused by the register rewrite; nothing was shown or sent.
     void refused(const QString &text);
     // A connect under way succeeded: the line is open at `device`.
@@ -184,8 +174,8 @@ private:
     void linkOpenFailed(const QString &reason);
     void linkLineChanged();
     void applyLine(const PortSettings::Line &line);
-    // Numbers, stamps with the port and emits a record; frames are shown on
-    // their view first.
+    // Numbers the record, stamps it with the port (and a frame with its view
+    // stamp), logs it and emits it.
     void publish(Records::Record r);
     void recordEvent(Records::Kind kind, const QString &detail = QString());
     void readWaiting();
@@ -197,8 +187,6 @@ private:
     // Shows, counts and writes one frame through the given rewrite; false
     // when the rewrite refused it.
     bool send(const QByteArray &frame, const Transmit::Rewriter *rewriter);
-    void notifySent();
-    void notifyReceived();
 
     SerialLink *m_link;
     Frames::Assembler m_assembler;
@@ -210,15 +198,11 @@ private:
     QTimer m_runTimer;
     bool m_readPending = false;
 
-    mutable QMutex m_viewLock; // guards the two views and the device
-    TrafficSide m_sent;
-    TrafficSide m_received;
+    mutable QMutex m_deviceLock; // guards m_device, read by device() on any thread
     QString m_device;
     QString m_lineText;
     // The device of an open or reopen still connecting.
     QString m_pendingDevice;
-    mutable std::atomic<bool> m_sentNotified{false};
-    mutable std::atomic<bool> m_receivedNotified{false};
     quint64 m_seq = 0;
     // The views' timestamps: when the line was opened and the previous frame.
     qint64 m_openedUs = 0;

@@ -83,8 +83,6 @@ void retranslateNamed(QObject &window) {
     }
 }
 
-// While traffic flows, each view is redrawn at most this often.
-constexpr qint64 RedrawMs = 100;
 // Replies set their fields at most this often (a screen refresh).
 constexpr qint64 FrameMs = 16;
 } // namespace
@@ -99,12 +97,11 @@ template <typename F> void FrmMain::inSessionAndWait(F &&f) {
 
 FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::FrmMain>()), m_ports(std::move(ports)),
-      m_session(new Session(link ? link : Transport::link())), m_sentView(nullptr),
-      m_receivedView(nullptr) {
+      m_session(new Session(link ? link : Transport::link())) {
     initTexts();
     ui->setupUi(this);
-    m_sentView = TrafficView(ui->RichTextBox2);
-    m_receivedView = TrafficView(ui->RichTextBox1);
+    m_traffic = std::make_unique<TrafficPanel>(ui->RichTextBox2, ui->Label44, ui->RichTextBox1,
+                                               ui->Label45);
     // The static pages are laid out when first shown, not at start-up.
     connect(ui->SSTab1, &QTabWidget::currentChanged, this, &FrmMain::loadPageTexts);
 
@@ -126,15 +123,6 @@ FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
         message(text);
     });
     connect(m_session, &Session::runLine, this, &FrmMain::markRunLine);
-    for (auto [timer, redraw] : {std::pair{&m_sentRedraw, &FrmMain::refreshSent},
-                                 std::pair{&m_receivedRedraw, &FrmMain::refreshReceived}}) {
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, redraw);
-    }
-    connect(m_session, &Session::sentChanged, this,
-            [this] { scheduleRedraw(m_sentRedraw, m_sentDrawn); });
-    connect(m_session, &Session::receivedChanged, this,
-            [this] { scheduleRedraw(m_receivedRedraw, m_receivedDrawn); });
 
     // Indicators: the run-state lamp starts in the normal colour, the others black.
     ui->Shape1->setFillColor(palette().color(QPalette::WindowText));
@@ -146,10 +134,15 @@ FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
     connect(ui->Command33, &QPushButton::clicked, this, &FrmMain::closePort);
     // Every user change of the mode (choice, typing, wheel) switches the buttons.
     connect(ui->Combo7, &QComboBox::currentTextChanged, this, &FrmMain::protocolSwitched);
-    connect(ui->Command6, &QPushButton::clicked, this,
-            [this] { inSession([s = m_session] { s->clearSent(); }); });
-    connect(ui->Command36, &QPushButton::clicked, this,
-            [this] { inSession([s = m_session] { s->clearReceived(); }); });
+    // The frames recorded before the click are cleared with the view.
+    connect(ui->Command6, &QPushButton::clicked, this, [this] {
+        takeIntoViews();
+        m_traffic->clearSent();
+    });
+    connect(ui->Command36, &QPushButton::clicked, this, [this] {
+        takeIntoViews();
+        m_traffic->clearReceived();
+    });
 
     // Traffic in a fixed-pitch face that has the control-character pictures;
     // Chinese captions fall back to the system's CJK face.
@@ -277,8 +270,26 @@ void FrmMain::settle() {
     inSessionAndWait([] {});
     QCoreApplication::sendPostedEvents(this);
     takeRecords();
-    refreshSent();
-    refreshReceived();
+    m_traffic->redraw();
+}
+
+TrafficSide FrmMain::sent() {
+    takeIntoViews();
+    return m_traffic->sent();
+}
+
+TrafficSide FrmMain::received() {
+    takeIntoViews();
+    return m_traffic->received();
+}
+
+void FrmMain::takeIntoViews() {
+    const QList<Records::Record> records = m_records.take(true);
+    if (records.isEmpty())
+        return;
+    m_traffic->take(records);
+    m_inViews += records;
+    scheduleTake();
 }
 
 void FrmMain::pushRegisterForm() {
@@ -654,6 +665,9 @@ void FrmMain::takeRecords() {
         records = m_records.take(true);
     if (!records.isEmpty())
         m_take.start(int(FrameMs));
+    m_traffic->take(records);
+    if (!m_inViews.isEmpty())
+        records = std::exchange(m_inViews, {}) + records;
     m_plot->take(records);
     const Records::Record *last = nullptr;
     for (const Records::Record &r : records) {
@@ -674,27 +688,6 @@ void FrmMain::takeRecords() {
 
 void FrmMain::applyReply(const Receive::Reply &r) {
     ReplyView::showReply(*ui, r, palette().color(QPalette::WindowText));
-}
-
-void FrmMain::scheduleRedraw(QTimer &timer, QElapsedTimer &last) {
-    if (timer.isActive())
-        return;
-    // The first change after a quiet spell is shown at once.
-    timer.start(int(last.isValid() ? std::max<qint64>(0, RedrawMs - last.elapsed()) : 0));
-}
-
-void FrmMain::refreshSent() {
-    m_sentDrawn.start();
-    const TrafficSide sent = m_session->sent();
-    m_sentView.show(sent.log, m_timestamps);
-    ui->Label44->setText(QString::number(sent.count));
-}
-
-void FrmMain::refreshReceived() {
-    m_receivedDrawn.start();
-    const TrafficSide received = m_session->received();
-    m_receivedView.show(received.log, m_timestamps);
-    ui->Label45->setText(QString::number(received.count));
 }
 
 void FrmMain::setPortControls(bool open) {
@@ -801,7 +794,7 @@ void FrmMain::bindMenus() {
         CodeTexts::bind(item, "FrmMain", text);
         item->setObjectName(QString::fromLatin1(name));
         item->setCheckable(true);
-        item->setChecked(mode == m_timestamps);
+        item->setChecked(mode == m_traffic->timestamps());
         item->setData(int(mode));
         m_timestampItems->addAction(item);
         connect(item, &QAction::triggered, this, [this, mode] { setTimestamps(mode); });
@@ -831,11 +824,7 @@ void FrmMain::setTimestamps(Timestamps mode) {
     for (QAction *item : m_timestampItems->actions())
         if (item->data().toInt() == int(mode))
             item->setChecked(true);
-    if (mode == m_timestamps)
-        return;
-    m_timestamps = mode;
-    refreshSent();
-    refreshReceived();
+    m_traffic->setTimestamps(mode);
 }
 
 QString FrmMain::suggestedLogPath() const {

@@ -55,10 +55,10 @@ public:
     bool portOpen() const { return m_session->isOpen(); }
     // Whether the list runner is ticking.
     bool running() const { return m_session->running(); }
-    // What the traffic views hold (the session's record, which the views show
-    // at their next redraw).
-    TrafficSide sent() const { return m_session->sent(); }
-    TrafficSide received() const { return m_session->received(); }
+    // What the traffic views hold, every record the session has produced so
+    // far included (the controls show it at their next redraw).
+    TrafficSide sent();
+    TrafficSide received();
     // Every byte received since the window opened, whatever the view bound
     // has cleared.
     qint64 receivedTotal() const { return m_session->receivedTotal(); }
@@ -97,7 +97,7 @@ public:
 
     // What both traffic views show in front of each frame's first line (the
     // "时间戳" menu); Timestamps::None by default.
-    Timestamps timestamps() const { return m_timestamps; }
+    Timestamps timestamps() const { return m_traffic->timestamps(); }
     void setTimestamps(Timestamps mode);
 
     // The traffic log ("记录" menu): starts one in `path` (a message when it
@@ -158,14 +158,14 @@ private:
     void runStoppedByLoss();
     void protocolSwitched();
     void takeRecords();
+    // Takes the records waiting in the queue onto the traffic views at once;
+    // the rest of the window sees them at the next takeRecords().
+    void takeIntoViews();
     void scheduleTake();
     void bindMenus();
     void chooseLog();
     void showLogState();
     void applyReply(const Receive::Reply &r);
-    void scheduleRedraw(QTimer &timer, QElapsedTimer &last);
-    void refreshSent();
-    void refreshReceived();
     void pushRegisterForm();
     void pushList();
     template <typename F> void inSession(F &&f);
@@ -205,19 +205,15 @@ private:
     Session *m_session;
     // The session's records, handed over in batches.
     RecordQueue m_records;
+    // Records already on the traffic views, not yet seen by the rest of the window.
+    QList<Records::Record> m_inViews;
     QPersistentModelIndex m_runMark;
-    // The views are redrawn at most every RedrawMs while traffic flows.
-    QTimer m_sentRedraw{this};
-    QTimer m_receivedRedraw{this};
-    QElapsedTimer m_sentDrawn;
-    QElapsedTimer m_receivedDrawn;
     // Records are taken (and fields set) at most once per screen refresh.
     QTimer m_take{this};
     QElapsedTimer m_taken;
     ReplyView::Latest m_replies;
-    TrafficView m_sentView;
-    TrafficView m_receivedView;
-    Timestamps m_timestamps = Timestamps::None;
+    // Both traffic views, kept from the records.
+    std::unique_ptr<TrafficPanel> m_traffic;
     QActionGroup *m_timestampItems = nullptr;
     QAction *m_logStart = nullptr;
     QAction *m_logStop = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/trafficview.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -40,4 +41,70 @@ void TrafficView::show(const TrafficLog &log, Timestamps mode) {
     m_clears = log.clears();
     m_lines = log.lines().size();
     m_mode = mode;
+}
+
+TrafficPanel::Side::Side(QPlainTextEdit *edit, QLabel *label) : view(edit), count(label) {
+    timer.setSingleShot(true);
+}
+
+TrafficPanel::TrafficPanel(QPlainTextEdit *sentView, QLabel *sentCount,
+                           QPlainTextEdit *receivedView, QLabel *receivedCount)
+    : m_sent(sentView, sentCount), m_received(receivedView, receivedCount) {
+    for (Side *side : {&m_sent, &m_received})
+        QObject::connect(&side->timer, &QTimer::timeout, &side->timer,
+                         [this, side] { draw(*side); });
+}
+
+void TrafficPanel::take(const QList<Records::Record> &records) {
+    bool sent = false;
+    bool received = false;
+    for (const Records::Record &r : records) {
+        if (r.direction == Records::Direction::Sent) {
+            m_sent.model.add(r.lines, r.bytes.size(), r.stamp);
+            sent = true;
+        } else if (r.direction == Records::Direction::Received) {
+            m_received.model.add(r.lines, r.bytes.size(), r.stamp);
+            received = true;
+        }
+    }
+    if (sent)
+        changed(m_sent);
+    if (received)
+        changed(m_received);
+}
+
+void TrafficPanel::clearSent() {
+    m_sent.model.clear();
+    draw(m_sent);
+}
+
+void TrafficPanel::clearReceived() {
+    m_received.model.clear();
+    draw(m_received);
+}
+
+void TrafficPanel::setTimestamps(Timestamps mode) {
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    redraw();
+}
+
+void TrafficPanel::redraw() {
+    draw(m_sent);
+    draw(m_received);
+}
+
+void TrafficPanel::changed(Side &side) {
+    if (side.timer.isActive())
+        return;
+    side.timer.start(
+        int(side.drawn.isValid() ? std::max<qint64>(0, RedrawMs - side.drawn.elapsed()) : 0));
+}
+
+void TrafficPanel::draw(Side &side) {
+    side.timer.stop();
+    side.drawn.start();
+    side.view.show(side.model.log, m_mode);
+    side.count->setText(QString::number(side.model.count));
 }

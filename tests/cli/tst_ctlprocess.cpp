@@ -321,6 +321,19 @@ private slots:
             << "设置32位运动速度，并恒速运动:";
         QTest::newRow("simulated controller answers")
             << QStringList{"--simulate", "handshake"} << 0 << "请求握手命令:";
+        // The options are read before the application is made: what they say
+        // must not change with it.
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "t3208ctl " T3208_VERSION;
+        QTest::newRow("version after a command") << QStringList{"handshake", "-V"} << 0
+                                                 << "t3208ctl " T3208_VERSION;
+        QTest::newRow("help") << QStringList{"-h"} << 0 << "Usage: t3208ctl [OPTIONS] COMMAND";
+        QTest::newRow("a bad option before --version")
+            << QStringList{"--frob", "--version"} << 2 << "unknown option --frob";
+        QTest::newRow("a request by its Chinese button caption")
+            << QStringList{"--simulate", "握手"} << 0 << "请求握手命令: (01 20 00 39 C0)";
+        QTest::newRow("captions in the language asked for")
+            << QStringList{"--simulate", "--lang", "en", "handshake"} << 0
+            << "Handshake request: (01 20 00 39 C0)";
     }
     void exitCodes() {
         QFETCH(QStringList, args);

@@ -189,9 +189,19 @@ void TstRecord::sessionStream() {
     QCOMPARE(records[1].caption, QStringLiteral("查询运动速度:"));
     QCOMPARE(Records::valueText(records[2]).isEmpty(), false);
     QVERIFY(!records[3].detail.isEmpty());
-    // The views hold exactly the frames' lines.
-    QCOMPARE(session.sent().log.lines().size(), records[1].lines.size());
-    QCOMPARE(session.received().count, records[2].bytes.size());
+    // Frames carry what the views show in front of them; events carry no time.
+    QVERIFY(!records[1].lines.isEmpty());
+    QVERIFY(!records[2].lines.isEmpty());
+    for (int i : {1, 2}) {
+        QVERIFY(records[i].stamp.set);
+        QCOMPARE(records[i].stamp.epochUs, session.epochUs() + records[i].timeUs);
+        QVERIFY(records[i].stamp.sinceOpenUs >= records[i].timeUs - records[0].timeUs);
+    }
+    QCOMPARE(records[2].stamp.sincePrevUs, records[2].timeUs - records[1].timeUs);
+    QCOMPARE(records[2].stamp.sinceOpenUs - records[1].stamp.sinceOpenUs,
+             records[2].stamp.sincePrevUs);
+    for (int i : {0, 3, 4, 5, 6})
+        QVERIFY(!records[i].stamp.set);
 }
 
 QTEST_GUILESS_MAIN(TstRecord)

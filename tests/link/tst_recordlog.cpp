@@ -229,6 +229,15 @@ void TstRecordLog::rowsMatchCounters() {
     QTemporaryDir dir;
     const QString path = dir.filePath("log.csv");
     Session session(new PortLink);
+    // The views as the window keeps them: from the records' lines and sizes.
+    TrafficSide sent;
+    TrafficSide received;
+    QObject::connect(&session, &Session::recorded, &session, [&](const Records::Record &r) {
+        if (r.direction == Records::Direction::Sent)
+            sent.add(r.lines, r.bytes.size(), r.stamp);
+        else if (r.direction == Records::Direction::Received)
+            received.add(r.lines, r.bytes.size(), r.stamp);
+    });
     QString error;
     QVERIFY2(session.open(pty.slavePath(), line115200(), &error), qPrintable(error));
     QVERIFY2(session.startLog(path, &error), qPrintable(error));
@@ -244,7 +253,7 @@ void TstRecordLog::rowsMatchCounters() {
         // Past the RTU silence, so each is a frame of its own.
         QTest::qWait(150);
     }
-    QVERIFY(waitFor([&] { return session.received().count >= session.receivedTotal(); }));
+    QVERIFY(waitFor([&] { return received.count >= session.receivedTotal(); }));
     session.stopLog();
     QVERIFY(session.logFile().isEmpty());
 
@@ -258,8 +267,6 @@ void TstRecordLog::rowsMatchCounters() {
     QStringList rxKinds;
     QStringList rxValues;
     qint64 previousElapsed = -1;
-    const TrafficSide sent = session.sent();
-    const TrafficSide received = session.received();
     for (const QStringList &row : csv.rows.mid(1)) {
         QCOMPARE(row.size(), Header.size());
         QCOMPARE(row.at(3), pty.slavePath());
@@ -327,6 +334,11 @@ void TstRecordLog::writeFailureStopsOnce() {
     const QString path = dir.filePath("logs/log.csv");
     Session session(new PortLink);
     QSignalSpy failed(&session, &Session::logFailed);
+    qint64 sentBytes = 0;
+    QObject::connect(&session, &Session::recorded, &session, [&](const Records::Record &r) {
+        if (r.direction == Records::Direction::Sent)
+            sentBytes += r.bytes.size();
+    });
     QString error;
     QVERIFY2(session.open(pty.slavePath(), line115200(), &error), qPrintable(error));
     QVERIFY2(session.startLog(path, &error), qPrintable(error));
@@ -361,7 +373,7 @@ void TstRecordLog::writeFailureStopsOnce() {
     session.SendComm(frame);
     QCOMPARE(pty.readMaster(5, 2000), frame);
     QVERIFY(session.isOpen());
-    QCOMPARE(session.sent().count >= 5, true);
+    QCOMPARE(sentBytes, 201 * 5);
     QTest::qWait(1200);
     QCOMPARE(failed.size(), 1);
     if (failure == "full")

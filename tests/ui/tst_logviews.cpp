@@ -10,6 +10,9 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QThread>
 #include <QActionGroup>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
 
 namespace {
 
@@ -121,6 +126,118 @@ private slots:
             const char *names[] = {"nothing", "inserted", "reset"};
             QCOMPARE(QString::fromLatin1(names[int(view.lastDraw())]), draws.at(i));
         }
+    }
+
+    // TrafficPanel: the views and counters follow the records alone. Steps:
+    // "tx N" / "rx N" a frame of N bytes shown as one line of N characters
+    // (its end included), "event" a link event, "clear tx" / "clear rx" the
+    // clear buttons. The text is bounded at 10000 characters, tested before
+    // each frame.
+    void panelKeepsViewsFromRecords_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<qint64>("sentCount");
+        QTest::addColumn<qint64>("receivedCount");
+        QTest::addColumn<int>("sentLines");
+        QTest::addColumn<int>("receivedLines");
+
+        QTest::newRow("each frame on its own view")
+            << QStringList{"tx 5", "rx 9", "rx 9"} << qint64(5) << qint64(18) << 1 << 2;
+        QTest::newRow("events show nothing")
+            << QStringList{"event", "tx 5", "event"} << qint64(5) << qint64(0) << 1 << 0;
+        QTest::newRow("clear empties one view and its counter")
+            << QStringList{"tx 5", "rx 9", "clear tx", "rx 9"} << qint64(0) << qint64(18) << 0 << 2;
+        QTest::newRow("a cleared view counts again from 0")
+            << QStringList{"rx 9", "clear rx", "rx 7"} << qint64(0) << qint64(7) << 0 << 1;
+        QTest::newRow("over the bound: the next frame starts the view")
+            << QStringList{"rx 10001", "rx 9"} << qint64(0) << qint64(9) << 0 << 1;
+        QTest::newRow("the bound is tested before a frame, not after")
+            << QStringList{"rx 9999", "rx 3", "rx 2"} << qint64(0) << qint64(2) << 0 << 1;
+        QTest::newRow("exactly 10000 characters stay")
+            << QStringList{"tx 9999", "tx 1", "tx 1"} << qint64(10001) << qint64(0) << 3 << 0;
+        QTest::newRow("the bound of one view leaves the other")
+            << QStringList{"tx 10001", "rx 4", "tx 5"} << qint64(5) << qint64(4) << 1 << 1;
+    }
+    void panelKeepsViewsFromRecords() {
+        QFETCH(QStringList, steps);
+        QFETCH(qint64, sentCount);
+        QFETCH(qint64, receivedCount);
+        QFETCH(int, sentLines);
+        QFETCH(int, receivedLines);
+
+        QPlainTextEdit sentView, receivedView;
+        QLabel sentLabel, receivedLabel;
+        TrafficPanel panel(&sentView, &sentLabel, &receivedView, &receivedLabel);
+        quint64 seq = 0;
+        for (const QString &step : steps) {
+            const QStringList words = step.split(u' ');
+            if (words.first() == QStringLiteral("clear")) {
+                if (words.last() == QStringLiteral("tx"))
+                    panel.clearSent();
+                else
+                    panel.clearReceived();
+                continue;
+            }
+            Records::Record r;
+            r.seq = ++seq;
+            if (words.first() == QStringLiteral("event")) {
+                r.direction = Records::Direction::Event;
+                r.kind = Records::Kind::Opened;
+                r.detail = QStringLiteral("/dev/pts/9");
+            } else {
+                const int n = words.last().toInt();
+                r.direction = words.first() == QStringLiteral("tx") ? Records::Direction::Sent
+                                                                    : Records::Direction::Received;
+                r.kind = r.direction == Records::Direction::Sent ? Records::Kind::Request
+                                                                 : Records::Kind::Noise;
+                r.bytes = QByteArray(n, '\x01');
+                r.lines = {QString(n - 1, u'h') + u'\n'};
+                r.stamp = Stamp{true, 1'765'323'667'000'000 + qint64(seq), qint64(seq), 1};
+            }
+            panel.take({r});
+        }
+        panel.redraw();
+        QCOMPARE(panel.sent().count, sentCount);
+        QCOMPARE(panel.received().count, receivedCount);
+        QCOMPARE(int(panel.sent().log.lines().size()), sentLines);
+        QCOMPARE(int(panel.received().log.lines().size()), receivedLines);
+        QCOMPARE(sentLabel.text(), QString::number(sentCount));
+        QCOMPARE(receivedLabel.text(), QString::number(receivedCount));
+        QCOMPARE(sentView.toPlainText(), panel.sent().log.rendered());
+        QCOMPARE(receivedView.toPlainText(), panel.received().log.rendered());
+        // With times in front: the stamps came with the records.
+        panel.setTimestamps(Timestamps::Relative);
+        QCOMPARE(receivedView.toPlainText(), panel.received().log.rendered(Timestamps::Relative));
+        QCOMPARE(receivedView.toPlainText().count(QStringLiteral("[+")), receivedLines);
+    }
+
+    // The window's views answer with every record the session has produced,
+    // also before the window has taken them on its own clock.
+    void windowViewsIncludeRecordsNotYetTaken() {
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        auto w = Fixture::openWindow(pty);
+        std::atomic<int> received{0};
+        QObject::connect(
+            w->session(), &Session::recorded, w->session(),
+            [&](const Records::Record &r) {
+                received += r.direction == Records::Direction::Received;
+            },
+            Qt::DirectConnection);
+        const QByteArray reply = positionReply(1234);
+        QVERIFY(pty.writeMaster(reply));
+        // Waits on this thread without handling the window's events.
+        QElapsedTimer t;
+        t.start();
+        while (received.load() == 0 && t.elapsed() < 3000)
+            QThread::msleep(5);
+        QCOMPARE(received.load(), 1);
+        const TrafficSide side = w->received();
+        QCOMPARE(side.count, qint64(reply.size()));
+        QCOMPARE(side.log.lines().value(2), QStringLiteral("查询运动绝对位置:\n\r"));
+        // The fields see the reply at the window's next take.
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(*w, QStringLiteral("Text18"))->text(),
+                                  QStringLiteral(" 1234"), 2000);
+        QCOMPARE(w->received().count, qint64(reply.size()));
     }
 
     // Only the newest reply for each control is shown; showing the survivors
