@@ -181,6 +181,8 @@ int Program::exec() {
         return runList();
     if (cmd == QLatin1String("scan"))
         return scan();
+    if (cmd == QLatin1String("settings"))
+        return settingsCommand();
     return monitor();
 }
 
@@ -405,6 +407,19 @@ int Program::request(const Entry &e) {
     const Prepared p = prepare(e, m_args.words, m_settings);
     if (!p.refusal.isEmpty())
         return usage(p.refusal);
+    if (m_args.verify) {
+        // The setters a query reads back: the address, the baud rate, the six motion values.
+        static const QStringList verifiable = {
+            QStringLiteral("set-address"),      QStringLiteral("set-baud"),
+            QStringLiteral("set-initial-speed"), QStringLiteral("set-max-speed"),
+            QStringLiteral("set-end-speed"),    QStringLiteral("set-acceleration"),
+            QStringLiteral("set-deceleration"), QStringLiteral("set-homing-speed")};
+        if (!verifiable.contains(e.name))
+            return usage(QStringLiteral("--verify goes with a set-* request that a query reads "
+                                        "back (%1)")
+                             .arg(verifiable.join(QStringLiteral(", "))));
+        m_afterReply = [this, &e, p] { return verifyAfterSet(e, p); };
+    }
     QString fallback = Transmit::caption(e.code);
     return sendAndReport(p, fallback.isEmpty() ? e.name + u':' : fallback);
 }
@@ -442,6 +457,8 @@ int Program::sendAndReport(const Prepared &p, const QString &caption) {
     }
     if (!m_args.json)
         printLine(replyText(reply, v, caption).toUtf8());
+    if (v == Awaited::Reply && m_afterReply)
+        return finish(m_afterReply());
     return finish(v == Awaited::Reply ? Success : NoGoodReply);
 }
 

@@ -197,6 +197,33 @@ void Session::SendComm(const QByteArray &frame) {
     send(frame, m_registers ? &*m_registers : nullptr);
 }
 
+void Session::sendDeviceForm(const QByteArray &frame) {
+    send(frame, nullptr);
+}
+
+bool Session::setRate(qint32 baud, QString *error) {
+    if (!m_link->isOpen()) {
+        *error = QStringLiteral("the line is closed");
+        return false;
+    }
+    PortSettings::Line line = m_line;
+    line.baud = baud;
+    const QString dev = device();
+    giveUpHeld();
+    m_link->close();
+    if (!m_link->open(dev, line, error)) {
+        // Back at the old rate, so the line stays what it was.
+        QString again;
+        if (m_link->open(dev, m_line, &again))
+            return false;
+        lineLost(*error);
+        return false;
+    }
+    m_line = line;
+    applyLine(line);
+    return true;
+}
+
 bool Session::send(const QByteArray &frame, const Transmit::Rewriter *rewriter) {
     if (!m_link->isOpen())
         return true;

@@ -97,6 +97,15 @@ public slots:
     // The one way a frame reaches the line: shown, counted, written. Does nothing
     // while the line is closed.
     void SendComm(const QByteArray &frame);
+    // As SendComm, in the controller's own form whatever the register option
+    // (the settings' requests, which the register map does not carry).
+    void sendDeviceForm(const QByteArray &frame);
+    // Sets the open line to another rate, on the same device (the line is
+    // reopened there); false with *error when it cannot be opened at the rate,
+    // the line then closed as on a loss.
+    bool setRate(qint32 baud, QString *error);
+    // The rate of the line open now, or last open.
+    qint32 rate() const { return m_line.baud; }
     // The register option as the window shows it; applies to every later send,
     // the runner's included.
     void setRegisterForm(bool on, RegisterForm::Function function, const QString &offset);
