@@ -139,6 +139,7 @@ int Program::settingsCommand() {
     target.address = *addr.value;
     target.mode = m_args.mode;
     target.timeoutMs = m_args.timeoutMs.value_or(500);
+    target.echoLine = m_args.echo;
     connect(&job, &SettingsJob::finished, this, [this] {
         if (m_loop)
             m_loop->quit();
@@ -148,6 +149,9 @@ int Program::settingsCommand() {
         connect(&job, &SettingsJob::progress, this, [](int done, int planned) {
             std::fprintf(stderr, "\rsettings %d/%d ", done, planned);
         });
+    // Without --echo the line does not echo: a rule read that repeats its
+    // request (an empty rule) is the reply, taken at once.
+    m_session->setLineEchoes(m_args.echo);
     const qint64 startUs = m_session->nowUs();
     if (sub == QLatin1String("write")) {
         SettingsJob::WriteOptions o;
@@ -345,6 +349,7 @@ int Program::verifyAfterSet(const Entry &e, const Prepared &p) {
     target.address = quint8(bytes.at(0));
     target.mode = m_args.mode;
     target.timeoutMs = m_args.timeoutMs.value_or(500);
+    target.echoLine = m_args.echo;
     if (s.kind == CS::Kind::Address)
         target.address = quint8(expected.at(0));
     if (s.kind == CS::Kind::Baud) {

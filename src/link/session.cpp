@@ -233,7 +233,8 @@ bool Session::send(const QByteArray &frame, const Transmit::Rewriter *rewriter) 
         emit refused(out.refusal);
         return false;
     }
-    m_assembler.expectEcho(*out.wire);
+    if (m_lineEchoes)
+        m_assembler.expectEcho(*out.wire);
     m_link->write(*out.wire);
     Records::Record r;
     r.direction = Records::Direction::Sent;

@@ -104,6 +104,12 @@ public slots:
     // reopened there); false with *error when it cannot be opened at the rate,
     // the line then closed as on a loss.
     bool setRate(qint32 baud, QString *error);
+    // Whether the line may echo what is written (on by default: a copy of a
+    // request read back is then held until it is clear whether it is the
+    // echo or the reply). Off for a line known not to echo, where a reply
+    // that repeats its request is taken at once.
+    void setLineEchoes(bool maybe) { m_lineEchoes = maybe; }
+    bool lineEchoes() const { return m_lineEchoes; }
     // The rate of the line open now, or last open.
     qint32 rate() const { return m_line.baud; }
     // The register option as the window shows it; applies to every later send,
@@ -188,6 +194,7 @@ private:
     QTimer m_silence;
     QTimer m_runTimer;
     bool m_readPending = false;
+    bool m_lineEchoes = true;
 
     mutable QMutex m_viewLock; // guards the two views and the device
     TrafficSide m_sent;

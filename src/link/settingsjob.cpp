@@ -42,6 +42,8 @@ QString SettingsJob::endingName(Ending e) {
 }
 
 SettingsJob::SettingsJob(Session *session, QObject *parent) : QObject(parent), m_session(session) {
+    qRegisterMetaType<SettingsJob::Outcome>();
+    qRegisterMetaType<SettingsJob::Whereabouts>();
     m_timeout.setSingleShot(true);
     m_timeout.setTimerType(Qt::PreciseTimer);
     connect(&m_timeout, &QTimer::timeout, this, &SettingsJob::timedOut);
@@ -81,7 +83,7 @@ void SettingsJob::begin(const Target &t, const QList<int> &which) {
         queryStep(i, t.address, [this, i](std::optional<QByteArray> value, bool) {
             m_outcomes[i].controller = value;
             m_outcomes[i].ending = value ? Ending::Read : Ending::NoReply;
-            emit settingDone(i);
+            emit settingDone(i, m_outcomes[i]);
         });
 }
 
@@ -158,8 +160,13 @@ void SettingsJob::onRecord(const Records::Record &r) {
     }
     if (r.direction != Records::Direction::Received || r.kind != Records::Kind::Good)
         return;
-    if (r.bytes == m_current->frame) // an echo of the request
+    // On a line that echoes, the first copy of the request is its echo; a
+    // copy can also be the reply (an empty rule's read answers with the
+    // request's own bytes).
+    if (r.bytes == m_current->frame && m_target.echoLine && !m_current->echoSeen) {
+        m_current->echoSeen = true;
         return;
+    }
     const QByteArray msg = message(r.bytes);
     if (msg.size() < 2 || quint8(msg[0]) != m_current->address)
         return;
@@ -202,7 +209,7 @@ void SettingsJob::planWrites() {
             continue; // no reply: stays NoReply
         if (*o.controller == *want) {
             o.ending = Ending::Unchanged;
-            emit settingDone(i);
+            emit settingDone(i, m_outcomes[i]);
             continue;
         }
         const Kind kind = setting(i).kind;
@@ -211,7 +218,7 @@ void SettingsJob::planWrites() {
                                                 : true;
         if (!leave || m_options.dryRun || !ControllerSettings::writable(setting(i), *want)) {
             o.ending = Ending::NotAsked;
-            emit settingDone(i);
+            emit settingDone(i, m_outcomes[i]);
             continue;
         }
         if (kind == Kind::Address)
@@ -258,7 +265,7 @@ void SettingsJob::writeOne(int index) {
             o.ending = msg ? Ending::Refused : Ending::NoReply;
             o.error = error.value_or(0);
             --m_planned; // no read-back
-            emit settingDone(index);
+            emit settingDone(index, m_outcomes[index]);
             return;
         }
         const auto before = m_queue;
@@ -269,7 +276,7 @@ void SettingsJob::writeOne(int index) {
             o.ending = !value ? Ending::NoReply
                        : *value == want ? Ending::Written
                                         : Ending::DidNotStick;
-            emit settingDone(index);
+            emit settingDone(index, m_outcomes[index]);
         });
         m_queue.append(before);
     };
@@ -291,7 +298,7 @@ void SettingsJob::writeAddress(int index) {
             o.ending = Ending::Refused;
             o.error = *error;
             --m_planned;
-            emit settingDone(index);
+            emit settingDone(index, m_outcomes[index]);
             return;
         }
         const bool acknowledged = msg.has_value();
@@ -305,7 +312,7 @@ void SettingsJob::writeAddress(int index) {
                           o.after = value;
                           o.ending = acknowledged ? Ending::Written : Ending::NoReply;
                           m_where.address = wanted;
-                          emit settingDone(index);
+                          emit settingDone(index, m_outcomes[index]);
                           return;
                       }
                       const auto later = m_queue;
@@ -321,7 +328,7 @@ void SettingsJob::writeAddress(int index) {
                               o.ending = Ending::NoReply;
                               m_where.known = false;
                           }
-                          emit settingDone(index);
+                          emit settingDone(index, m_outcomes[index]);
                       });
                       m_queue.append(later);
                   });
@@ -346,7 +353,7 @@ void SettingsJob::writeBaud(int index) {
             o.ending = Ending::Refused;
             o.error = *error;
             --m_planned;
-            emit settingDone(index);
+            emit settingDone(index, m_outcomes[index]);
             return;
         }
         const bool acknowledged = msg.has_value();
@@ -354,7 +361,7 @@ void SettingsJob::writeBaud(int index) {
         if (!m_session->setRate(newRate, &why)) {
             o.ending = Ending::NoReply;
             m_where.known = false;
-            emit settingDone(index);
+            emit settingDone(index, m_outcomes[index]);
             return;
         }
         const auto rest = m_queue;
@@ -370,14 +377,14 @@ void SettingsJob::writeBaud(int index) {
                                      : *value == want ? Ending::Written
                                                       : Ending::DidNotStick;
                           m_where.baud = newRate;
-                          emit settingDone(index);
+                          emit settingDone(index, m_outcomes[index]);
                           return;
                       }
                       QString why;
                       if (!m_session->setRate(oldRate, &why)) {
                           o.ending = Ending::NoReply;
                           m_where.known = false;
-                          emit settingDone(index);
+                          emit settingDone(index, m_outcomes[index]);
                           return;
                       }
                       const auto later = m_queue;
@@ -394,7 +401,7 @@ void SettingsJob::writeBaud(int index) {
                                         o.ending = Ending::NoReply;
                                         m_where.known = false;
                                     }
-                                    emit settingDone(index);
+                                    emit settingDone(index, m_outcomes[index]);
                                 });
                       m_queue.append(later);
                   });
@@ -411,4 +418,5 @@ void SettingsJob::end() {
     m_current.reset();
     m_queue.clear();
     emit finished();
+    emit ended(m_where, m_cancelled);
 }

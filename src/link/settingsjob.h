@@ -58,6 +58,7 @@ public:
         quint8 address = 1;
         Framing::Protocol mode = Framing::Protocol::Rtu;
         int timeoutMs = 500;
+        bool echoLine = false; // the line echoes each request (two-wire RS-485)
     };
 
     struct WriteOptions {
@@ -98,16 +99,19 @@ public:
 
 signals:
     // A setting's outcome changed (read, written, ...).
-    void settingDone(int index);
+    void settingDone(int index, const SettingsJob::Outcome &outcome);
     void progress(int done, int planned);
     // The job ended (all done, cancelled or the line lost).
     void finished();
+    // The same, with where the controller answers; for readers on another thread.
+    void ended(const SettingsJob::Whereabouts &where, bool cancelled);
 
 private:
     struct Step {
         QByteArray frame;
         quint8 address = 0;
         quint8 code = 0;
+        bool echoSeen = false;
         // The reply's message (no checksum); nullopt for no reply; `error` set
         // for an error reply.
         std::function<void(const std::optional<QByteArray> &message, std::optional<quint8> error)>
@@ -143,3 +147,6 @@ private:
     int m_done = 0;
     int m_planned = 0;
 };
+
+Q_DECLARE_METATYPE(SettingsJob::Outcome)
+Q_DECLARE_METATYPE(SettingsJob::Whereabouts)
