@@ -238,9 +238,9 @@ int Program::settingsCommand() {
                       QByteArray::number(noReply) + "}");
         else
             printLine((differ ? QStringLiteral("settings diff: %1 of %2 settings differ")
-                              : QStringLiteral("settings diff: %2 settings equal"))
-                          .arg(differ)
-                          .arg(which.size())
+                                    .arg(differ)
+                                    .arg(which.size())
+                              : QStringLiteral("settings diff: %1 settings equal").arg(which.size()))
                           .toUtf8());
         return finish(differ ? NoGoodReply : Success);
     }
