@@ -3,6 +3,7 @@
 #include "automation/listfile.h"
 #include "automation/runner.h"
 #include "codec/framing.h"
+#include "commands/commandtable.h"
 #include "codec/hextext.h"
 #include "link/portsettings.h"
 #include "link/seriallink.h"
@@ -408,16 +409,14 @@ int Program::request(const Entry &e) {
     if (!p.refusal.isEmpty())
         return usage(p.refusal);
     if (m_args.verify) {
-        // The setters a query reads back: the address, the baud rate, the six motion values.
-        static const QStringList verifiable = {
-            QStringLiteral("set-address"),      QStringLiteral("set-baud"),
-            QStringLiteral("set-initial-speed"), QStringLiteral("set-max-speed"),
-            QStringLiteral("set-end-speed"),    QStringLiteral("set-acceleration"),
-            QStringLiteral("set-deceleration"), QStringLiteral("set-homing-speed")};
-        if (!verifiable.contains(e.name))
+        // The setters a query reads back: the address, the baud rate, the six
+        // motion values (a rule download is read back by settings write).
+        const Commands::Command *row = Commands::find(e.code);
+        if (!row || !row->readBy || e.builder != Builder::Catalogue)
             return usage(QStringLiteral("--verify goes with a set-* request that a query reads "
-                                        "back (%1)")
-                             .arg(verifiable.join(QStringLiteral(", "))));
+                                        "back (set-address, set-baud, set-initial-speed, "
+                                        "set-max-speed, set-end-speed, set-acceleration, "
+                                        "set-deceleration, set-homing-speed)"));
         m_afterReply = [this, &e, p] { return verifyAfterSet(e, p); };
     }
     QString fallback = Transmit::caption(e.code);

@@ -2,6 +2,7 @@
 
 #include "codec/hextext.h"
 #include "commands/catalogue.h"
+#include "commands/commandtable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,40 +19,36 @@ namespace {
 
 const QString Format = QStringLiteral("t3208-settings/1");
 
-// The setters a query reads back, with the name t3208ctl gives the setting.
-struct Pair {
-    quint8 set;
-    quint8 query;
-    const char *name;
-};
-constexpr Pair kPairs[] = {
-    {0x22, 0x21, "address"},      {0x24, 0x23, "baud"},         {0x25, 0x26, "initial-speed"},
-    {0x27, 0x28, "max-speed"},    {0x29, 0x2A, "end-speed"},    {0x2B, 0x2C, "acceleration"},
-    {0x2D, 0x2E, "deceleration"}, {0x2F, 0x30, "homing-speed"}, {0x40, 0x41, "io-rule"},
-};
-
 std::array<Setting, Count> makeSettings() {
     std::array<Setting, Count> out;
     int i = 0;
-    // The address, the baud rate, the six motion values; then the rules.
-    for (const Pair &p : kPairs) {
-        if (p.set == 0x40)
+    // The setters the command table pairs with a query, in code order: the
+    // address, the baud rate, the six motion values; each named as t3208ctl
+    // names its request without "set-". Then a rule per pattern.
+    const Commands::Command *download = nullptr;
+    for (const Commands::Command &c : Commands::all()) {
+        if (!c.readBy)
             continue;
+        if (c.code == 0x40) {
+            download = &c;
+            continue;
+        }
         Setting &s = out[std::size_t(i++)];
-        s.kind = p.set == 0x22 ? Kind::Address : p.set == 0x24 ? Kind::Baud : Kind::Motion;
-        s.name = QString::fromLatin1(p.name);
+        s.kind = c.code == 0x22 ? Kind::Address : c.code == 0x24 ? Kind::Baud : Kind::Motion;
+        s.name = QString::fromLatin1(c.names[0].data(), qsizetype(c.names[0].size()))
+                     .remove(QLatin1String("set-"));
         s.key = s.name;
-        s.set = p.set;
-        s.query = p.query;
+        s.set = c.code;
+        s.query = c.readBy;
     }
-    const Pair &download = kPairs[std::size(kPairs) - 1];
+    Q_ASSERT(i == 8 && download);
     for (quint8 p = 0; p < Patterns; ++p) {
         Setting &s = out[std::size_t(i++)];
         s.kind = Kind::IoRule;
         s.key = patternText(p);
-        s.name = QString::fromLatin1(download.name) + u' ' + s.key;
-        s.set = download.set;
-        s.query = download.query;
+        s.name = QStringLiteral("io-rule ") + s.key;
+        s.set = download->code;
+        s.query = download->readBy;
         s.pattern = p;
     }
     return out;
