@@ -82,6 +82,7 @@ SettingsPanel::SettingsPanel(FrmMain *window, Session *session)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     for (int row = 0; row < CS::Count; ++row)
         for (int col = 0; col < 4; ++col)
             m_table->setItem(row, col, new QTableWidgetItem);
@@ -111,6 +112,9 @@ SettingsPanel::SettingsPanel(FrmMain *window, Session *session)
     CodeTexts::bind(m_dock, "SettingsPanel", QT_TRANSLATE_NOOP("SettingsPanel", "控制器设置"));
     m_dock->setWidget(this);
     window->addDockWidget(Qt::RightDockWidgetArea, m_dock);
+    // The window fills a small screen by itself: the panel first appears as
+    // a window of its own over the window's right side, and may be docked.
+    m_dock->setFloating(true);
     m_dock->hide();
 
     QMenu *menu = window->menuBar()->addMenu(QString());
@@ -304,7 +308,14 @@ void SettingsPanel::start(Mode mode, const SettingsJob::WriteOptions &options) {
     target.mode = Framing::protocolFromText(
         m_window->findChild<QComboBox *>(QStringLiteral("Combo7"))->currentText());
     clearTable();
-    m_dock->show();
+    if (!m_dock->isVisible()) {
+        if (m_dock->isFloating()) {
+            const QRect area = m_window->geometry();
+            const QSize size(std::min(560, area.width()), std::min(640, area.height()));
+            m_dock->setGeometry(QRect(area.topRight() - QPoint(size.width(), -40), size));
+        }
+        m_dock->show();
+    }
     m_busy = true;
     m_cancel->setEnabled(true);
     for (QAction *a : m_actions)
