@@ -104,6 +104,7 @@ private:
     std::function<int()> m_afterReply;
     qint64 m_startUs = 0;
     QString m_device;
+    bool m_lineNoted = false; // a raw network port's note given
     std::FILE *m_out = stdout;
 };
 

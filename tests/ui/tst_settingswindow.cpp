@@ -4,7 +4,7 @@
 // nothing, and a change of address is confirmed and followed by Text23.
 #include "commands/controllersettings.h"
 #include "commands/language.h"
-#include "link/routedlink.h"
+#include "transport/routedlink.h"
 #include "sim/simlink.h"
 #include "ui/frmmain.h"
 #include "ui/settingspanel.h"
