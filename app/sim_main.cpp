@@ -101,7 +101,10 @@ int main(int argc, char *argv[]) {
                                     QStringLiteral("POS"), QStringLiteral("0"));
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("Fault injection: drop, corrupt, split, "
-                                                  "error or wrong-address."),
+                                                  "error or wrong-address; stuck:NAME (a write of "
+                                                  "the setting NAME is acknowledged and not kept) "
+                                                  "or refuse:NAME (answered with an error reply). "
+                                                  "May be given more than once."),
                                    QStringLiteral("KIND"), QStringLiteral("none"));
     const QCommandLineOption every(QStringLiteral("fault-every"),
                                    QStringLiteral("Apply the fault to every Nth reply "
@@ -156,10 +159,22 @@ int main(int argc, char *argv[]) {
             return usageError(QStringLiteral("--right-limit takes a whole number"));
         model.axis().setRightLimit(*pos);
     }
-    const auto kind = Sim::faultFromText(parser.value(fault));
-    if (!kind)
-        return usageError(
-            QStringLiteral("--fault takes drop, corrupt, split, error or wrong-address"));
+    std::optional<Sim::Fault> kind = Sim::Fault::None;
+    for (const QString &text : parser.values(fault)) {
+        if (const auto spec = Sim::writeFaultFromText(text)) {
+            model.setWriteFault(spec->setCode, spec->pattern,
+                                spec->refuse ? SimController::WriteFault::Refused
+                                             : SimController::WriteFault::Stuck);
+            continue;
+        }
+        if (text.startsWith(QLatin1String("stuck:")) || text.startsWith(QLatin1String("refuse:")))
+            return usageError(QStringLiteral("--fault %1: no such setting (%2)")
+                                  .arg(text, Sim::writeFaultNames()));
+        kind = Sim::faultFromText(text);
+        if (!kind)
+            return usageError(QStringLiteral("--fault takes drop, corrupt, split, error, "
+                                             "wrong-address, stuck:NAME or refuse:NAME"));
+    }
     const int n = parser.value(every).toInt(&ok);
     if (!ok || n < 1)
         return usageError(QStringLiteral("--fault-every takes a whole number of at least 1"));

@@ -1260,6 +1260,211 @@
     </message>
 </context>
 <context>
+    <name>SettingsPanel</name>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>初速度</source>
+        <translation>Initial speed</translation>
+    </message>
+    <message>
+        <source>最大速度</source>
+        <translation>Maximum speed</translation>
+    </message>
+    <message>
+        <source>末速度</source>
+        <translation>End speed</translation>
+    </message>
+    <message>
+        <source>加速度</source>
+        <translation>Acceleration</translation>
+    </message>
+    <message>
+        <source>减速度</source>
+        <translation>Deceleration</translation>
+    </message>
+    <message>
+        <source>归零速度</source>
+        <translation>Homing speed</translation>
+    </message>
+    <message>
+        <source>IO取代 %1</source>
+        <translation>IO rule %1</translation>
+    </message>
+    <message>
+        <source>(无)</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>控制器设置</source>
+        <translation>Controller settings</translation>
+    </message>
+    <message>
+        <source>控制器</source>
+        <translation>Controller</translation>
+    </message>
+    <message>
+        <source>读取全部设置</source>
+        <translation>Read all settings</translation>
+    </message>
+    <message>
+        <source>保存设置...</source>
+        <translation>Save settings...</translation>
+    </message>
+    <message>
+        <source>与文件比较...</source>
+        <translation>Compare with file...</translation>
+    </message>
+    <message>
+        <source>写入设置...</source>
+        <translation>Write settings...</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>相同</source>
+        <translation>same</translation>
+    </message>
+    <message>
+        <source>不同</source>
+        <translation>differs</translation>
+    </message>
+    <message>
+        <source>已读取</source>
+        <translation>read</translation>
+    </message>
+    <message>
+        <source>已写入并核对</source>
+        <translation>written and read back</translation>
+    </message>
+    <message>
+        <source>被拒绝 (错误码 %1)</source>
+        <translation>refused (error code %1)</translation>
+    </message>
+    <message>
+        <source>未生效: 读回 %1</source>
+        <translation>did not stick: read back %1</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no reply</translation>
+    </message>
+    <message>
+        <source>不同, 未写入</source>
+        <translation>differs, not written</translation>
+    </message>
+    <message>
+        <source>设置文件(*.json);;所有文件(*.*)</source>
+        <translation>Settings files (*.json);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>设置文件有误, 未发送任何请求:
+%1</source>
+        <translation>The settings file is not valid; nothing was sent:
+%1</translation>
+    </message>
+    <message>
+        <source>串口未打开</source>
+        <translation>The port is not open</translation>
+    </message>
+    <message>
+        <source>保存设置</source>
+        <translation>Save settings</translation>
+    </message>
+    <message>
+        <source>是否覆盖文件？</source>
+        <translation>Overwrite the file?</translation>
+    </message>
+    <message>
+        <source>与文件比较</source>
+        <translation>Compare with file</translation>
+    </message>
+    <message>
+        <source>写入设置</source>
+        <translation>Write settings</translation>
+    </message>
+    <message>
+        <source>文件中的地址为 %1, 控制器现在的地址为 %2。是否更改控制器的地址？</source>
+        <translation>The file gives address %1; the controller is at %2 now. Change the controller&apos;s address?</translation>
+    </message>
+    <message>
+        <source>文件中的波特率为 %1, 串口现在为 %2。是否更改控制器的波特率？</source>
+        <translation>The file gives %1 baud; the port runs at %2 now. Change the controller&apos;s baud rate?</translation>
+    </message>
+    <message>
+        <source>地址 &quot;%1&quot; 不是控制器的地址 (01 到 FF)</source>
+        <translation>&quot;%1&quot; is not a controller address (01 to FF)</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>%1 项无应答</source>
+        <translation>%1 settings did not answer</translation>
+    </message>
+    <message>
+        <source>已读取全部 %1 项设置</source>
+        <translation>All %1 settings read</translation>
+    </message>
+    <message>
+        <source>%1 项与文件不同</source>
+        <translation>%1 settings differ from the file</translation>
+    </message>
+    <message>
+        <source>控制器与文件相同</source>
+        <translation>The controller holds the file&apos;s settings</translation>
+    </message>
+    <message>
+        <source>%1 项无应答, 未保存</source>
+        <translation>%1 settings did not answer; nothing saved</translation>
+    </message>
+    <message>
+        <source>已保存到 %1</source>
+        <translation>Saved to %1</translation>
+    </message>
+    <message>
+        <source>未保存</source>
+        <translation>Not saved</translation>
+    </message>
+    <message>
+        <source>%1 项未按文件写入</source>
+        <translation>%1 settings are not as the file says</translation>
+    </message>
+    <message>
+        <source>控制器已与文件相同</source>
+        <translation>The controller now holds the file&apos;s settings</translation>
+    </message>
+    <message>
+        <source>; 控制器在地址 %1, %2 波特率应答</source>
+        <translation>; the controller answers at address %1, %2 baud</translation>
+    </message>
+    <message>
+        <source>; 在查找过的地址和波特率上控制器都没有应答</source>
+        <translation>; the controller answers at no address or rate that was tried</translation>
+    </message>
+</context>
+<context>
     <name>Transport</name>
     <message>
         <source>线路设置由服务器决定</source>

@@ -31,7 +31,7 @@ std::optional<int> wholeNumber(const QString &text, int min, int max) {
 const QStringList &commandWords() {
     static const QStringList words = {QStringLiteral("commands"), QStringLiteral("send"),
                                       QStringLiteral("run"), QStringLiteral("scan"),
-                                      QStringLiteral("monitor")};
+                                      QStringLiteral("monitor"), QStringLiteral("settings")};
     return words;
 }
 
@@ -69,7 +69,8 @@ std::optional<Args> parse(const QStringList &arguments, QString *error) {
             QStringLiteral("-h"),        QStringLiteral("--help"),     QStringLiteral("-V"),
             QStringLiteral("--version"), QStringLiteral("--simulate"), QStringLiteral("--register"),
             QStringLiteral("--write"),   QStringLiteral("--echo"),     QStringLiteral("--json"),
-            QStringLiteral("--as-is")};
+            QStringLiteral("--as-is"),   QStringLiteral("--dry-run"),  QStringLiteral("--with-address"),
+            QStringLiteral("--with-baud"), QStringLiteral("--verify")};
         if (flags.contains(name)) {
             if (inlineValue)
                 return fail(QStringLiteral("%1 takes no value").arg(name));
@@ -87,6 +88,14 @@ std::optional<Args> parse(const QStringList &arguments, QString *error) {
                 a.echo = true;
             else if (name == QLatin1String("--json"))
                 a.json = true;
+            else if (name == QLatin1String("--dry-run"))
+                a.dryRun = true;
+            else if (name == QLatin1String("--with-address"))
+                a.withAddress = true;
+            else if (name == QLatin1String("--with-baud"))
+                a.withBaud = true;
+            else if (name == QLatin1String("--verify"))
+                a.verify = true;
             else
                 a.asIs = true;
             continue;
@@ -101,7 +110,8 @@ std::optional<Args> parse(const QStringList &arguments, QString *error) {
             QStringLiteral("--interval"),  QStringLiteral("--loops"),
             QStringLiteral("--duration"),  QStringLiteral("--wait-reply"),
             QStringLiteral("--addresses"), QStringLiteral("--bauds"),
-            QStringLiteral("--modes"),     QStringLiteral("--lang")};
+            QStringLiteral("--modes"),     QStringLiteral("--lang"),
+            QStringLiteral("--output"),    QStringLiteral("--only")};
         if (!withValue.contains(name))
             return fail(QStringLiteral("unknown option %1").arg(word));
         QString value;
@@ -169,6 +179,11 @@ std::optional<Args> parse(const QStringList &arguments, QString *error) {
             a.addresses = value;
         } else if (name == QLatin1String("--bauds")) {
             a.bauds = value;
+        } else if (name == QLatin1String("--output")) {
+            a.output = value;
+        } else if (name == QLatin1String("--only")) {
+            for (const QString &n : value.split(u',', Qt::SkipEmptyParts))
+                a.only << n.trimmed();
         } else {
             a.modes = value;
         }
@@ -236,6 +251,19 @@ QString helpText() {
                "      --modes rtu,ascii  framings to try (default rtu)\n"
                "  monitor                print every frame on the line until Ctrl+C\n"
                "      --duration S       end after S seconds\n"
+               "  settings read          read every setting (address, baud, the six motion\n"
+               "                         values, the 32 IO rules) and print them\n"
+               "      --output FILE      save them as a settings file (several ports: a folder,\n"
+               "                         one file per port)\n"
+               "  settings diff FILE     print each setting the controller holds otherwise\n"
+               "                         (exit 0 equal, 1 different, 2 bad file, 3 port)\n"
+               "  settings write FILE    write what differs, each write read back and checked\n"
+               "      --only NAME,...    only these settings (io-rule: all 32 rules)\n"
+               "      --dry-run          say what would be written, write nothing\n"
+               "      --with-address     also the address (written last but one)\n"
+               "      --with-baud        also the baud rate (written last)\n"
+               "  --verify               with a set-* request: read the value back, exit 1 when\n"
+               "                         it differs\n"
                "\n"
                "Requests (a caption in brackets is accepted as an alias):\n") +
            requests +
@@ -256,6 +284,9 @@ QString helpText() {
                "  t3208ctl -p /dev/ttyUSB0 scan --bauds 9600,19200 --modes rtu,ascii\n"
                "  t3208ctl -p /dev/ttyUSB0 --json monitor --duration 60 > bus.jsonl\n"
                "  t3208ctl -p /dev/ttyUSB0,/dev/ttyUSB1 --log line.csv run soak.txt --loops 0\n"
+               "  t3208ctl -p /dev/ttyUSB0 settings read --output bench.json\n"
+               "  t3208ctl -p /dev/ttyUSB0 -p /dev/ttyUSB1 settings write bench.json\n"
+               "  t3208ctl -p /dev/ttyUSB0 --verify set-max-speed 20000\n"
                "  t3208ctl --simulate 运动速度\n");
 }
 

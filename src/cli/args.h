@@ -55,10 +55,18 @@ struct Args {
     QString addresses = QStringLiteral("01-F7");
     QString bauds; // empty: every rate the controller can be set to
     QString modes = QStringLiteral("rtu");
+    // settings
+    QString output;      // read: the file (several ports: the folder)
+    QStringList only;    // write: the settings named
+    bool dryRun = false; // write: say what would be written
+    bool withAddress = false;
+    bool withBaud = false;
+    // A single set-* request: read the value back and compare.
+    bool verify = false;
 };
 
 // The tool's own commands besides the requests: "commands", "send", "run",
-// "scan", "monitor". No request has one of these names.
+// "scan", "monitor", "settings". No request has one of these names.
 const QStringList &commandWords();
 
 // Parses the arguments (without the program name); nullopt with *error set

@@ -3,6 +3,7 @@
 #include "automation/listfile.h"
 #include "automation/runner.h"
 #include "codec/framing.h"
+#include "commands/commandtable.h"
 #include "codec/hextext.h"
 #include "transport/portsettings.h"
 #include "transport/routedlink.h"
@@ -246,6 +247,8 @@ int Program::exec() {
         return runList();
     if (cmd == QLatin1String("scan"))
         return scan();
+    if (cmd == QLatin1String("settings"))
+        return settingsCommand();
     return monitor();
 }
 
@@ -524,6 +527,17 @@ int Program::request(const Entry &e) {
     const Prepared p = prepare(e, m_args.words, m_settings);
     if (!p.refusal.isEmpty())
         return usage(p.refusal);
+    if (m_args.verify) {
+        // The setters a query reads back: the address, the baud rate, the six
+        // motion values (a rule download is read back by settings write).
+        const Commands::Command *row = Commands::find(e.code);
+        if (!row || !row->readBy || e.builder != Builder::Catalogue)
+            return usage(QStringLiteral("--verify goes with a set-* request that a query reads "
+                                        "back (set-address, set-baud, set-initial-speed, "
+                                        "set-max-speed, set-end-speed, set-acceleration, "
+                                        "set-deceleration, set-homing-speed)"));
+        m_afterReply = [this, &e, p] { return verifyAfterSet(e, p); };
+    }
     QString fallback = Transmit::caption(e.code);
     return sendAndReport(p, fallback.isEmpty() ? e.name + u':' : fallback);
 }
@@ -561,6 +575,8 @@ int Program::sendAndReport(const Prepared &p, const QString &caption) {
     }
     if (!m_args.json)
         printLine(replyText(reply, v, caption).toUtf8());
+    if (v == Awaited::Reply && m_afterReply)
+        return finish(m_afterReply());
     return finish(v == Awaited::Reply ? Success : NoGoodReply);
 }
 

@@ -114,6 +114,10 @@ private:
     int runList();
     int scan();
     int monitor();
+    // settings read|diff|write (cli/settingscmd.cpp).
+    int settingsCommand();
+    // --verify: reads back the value of the set-* request just acknowledged.
+    int verifyAfterSet(const Entry &e, const Prepared &p);
 
     int openLine(qint32 baud, QString *device);
     void onRecord(const Records::Record &r);
@@ -149,6 +153,8 @@ private:
     std::optional<QString> m_lost;
     bool m_echoRecords = false; // print every frame record as it comes
     std::function<void(const Records::Record &)> m_watch;
+    // Run after a request's good reply (--verify); its status is the exit status.
+    std::function<int()> m_afterReply;
     qint64 m_startUs = 0;
     QString m_device;
     bool m_lineNoted = false; // a raw network port's note given

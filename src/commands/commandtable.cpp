@@ -49,7 +49,8 @@ constexpr Command kTable[] = {
      .send = QT_TRANSLATE_NOOP("Commands", "更改设备地址:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "更改设备地址:"),
      .data = {1, 1},
-     .names = {"set-address"}},
+     .names = {"set-address"},
+     .readBy = 0x21},
     {.code = 0x23,
      .send = QT_TRANSLATE_NOOP("Commands", "查询当前波特率:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "查询当前波特率:当前波特率设置为"),
@@ -62,12 +63,14 @@ constexpr Command kTable[] = {
      .send = QT_TRANSLATE_NOOP("Commands", "改变当前波特率:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "改变当前波特率:"),
      .data = {1, 1},
-     .names = {"set-baud"}},
+     .names = {"set-baud"},
+     .readBy = 0x23},
     {.code = 0x25,
      .send = QT_TRANSLATE_NOOP("Commands", "设置运动初速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "设置运动初速度:"),
      .data = {4, 4},
-     .names = {"set-initial-speed"}},
+     .names = {"set-initial-speed"},
+     .readBy = 0x26},
     {.code = 0x26,
      .send = QT_TRANSLATE_NOOP("Commands", "查询运动初速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "查询运动初速度:"),
@@ -83,7 +86,8 @@ constexpr Command kTable[] = {
      .send = QT_TRANSLATE_NOOP("Commands", "设置运动最大速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "设置运动最大速度:"),
      .data = {4, 4},
-     .names = {"set-max-speed"}},
+     .names = {"set-max-speed"},
+     .readBy = 0x28},
     {.code = 0x28,
      .send = QT_TRANSLATE_NOOP("Commands", "查询运动最大速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "查询运动最大速度:"),
@@ -99,7 +103,8 @@ constexpr Command kTable[] = {
      .send = QT_TRANSLATE_NOOP("Commands", "设置运动末速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "设置运动末速度:"),
      .data = {4, 4},
-     .names = {"set-end-speed"}},
+     .names = {"set-end-speed"},
+     .readBy = 0x2A},
     {.code = 0x2A,
      .send = QT_TRANSLATE_NOOP("Commands", "查询运动末速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "查询运动末速度:"),
@@ -115,7 +120,8 @@ constexpr Command kTable[] = {
      .send = QT_TRANSLATE_NOOP("Commands", "设置运动加速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "设置运动加速度:"),
      .data = {4, 4},
-     .names = {"set-acceleration"}},
+     .names = {"set-acceleration"},
+     .readBy = 0x2C},
     {.code = 0x2C,
      .send = QT_TRANSLATE_NOOP("Commands", "查询运动加速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "查询运动加速度:"),
@@ -131,7 +137,8 @@ constexpr Command kTable[] = {
      .send = QT_TRANSLATE_NOOP("Commands", "设置运动减速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "设置运动减速度:"),
      .data = {4, 4},
-     .names = {"set-deceleration"}},
+     .names = {"set-deceleration"},
+     .readBy = 0x2E},
     {.code = 0x2E,
      .send = QT_TRANSLATE_NOOP("Commands", "查询运动减速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "查询运动减速度:"),
@@ -147,7 +154,8 @@ constexpr Command kTable[] = {
      .send = QT_TRANSLATE_NOOP("Commands", "设置归零运动速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "设置归零运动速度:"),
      .data = {4, 4},
-     .names = {"set-homing-speed"}},
+     .names = {"set-homing-speed"},
+     .readBy = 0x30},
     {.code = 0x30,
      .send = QT_TRANSLATE_NOOP("Commands", "查询归零运动速度:"),
      .reply = QT_TRANSLATE_NOOP("Commands", "查询归零运动速度:"),
@@ -262,7 +270,8 @@ constexpr Command kTable[] = {
     {.code = 0x40,
      .reply = QT_TRANSLATE_NOOP("Commands", "设置IO取代命令:"),
      .data = {1, 255},
-     .names = {"io-download"}},
+     .names = {"io-download"},
+     .readBy = 0x41},
     {.code = 0x41,
      .reply = QT_TRANSLATE_NOOP("Commands", "读取IO取代命令:"),
      .decode = D::IoRule,
@@ -333,6 +342,15 @@ constexpr bool consistentRows() {
             return false;
         if (c.registers > 0 && (!c.answers || c.data.max > 0))
             return false;
+        // What a setter writes, a query that answers reads back, with no
+        // data but the rule's pattern.
+        if (c.readBy) {
+            bool found = false;
+            for (const Command &q : kTable)
+                found = found || (q.code == c.readBy && q.answers && q.data.max <= 1);
+            if (!found)
+                return false;
+        }
     }
     return true;
 }

@@ -84,6 +84,10 @@ struct Command {
     // gateway switch has a name for each setting, by its data byte (0, 1);
     // any other code has one name or none.
     std::array<std::string_view, 2> names = {};
+    // A setting's setter: the query that reads back what it writes (0x22 is
+    // read by 0x21, 0x27 by 0x28, the rule download 0x40 by 0x41); 0 for any
+    // other request.
+    quint8 readBy = 0;
 };
 
 // Every row, in code order.

@@ -248,6 +248,21 @@ void Session::SendComm(const QByteArray &frame) {
     send(frame, m_registers ? &*m_registers : nullptr);
 }
 
+void Session::sendDeviceForm(const QByteArray &frame) {
+    send(frame, nullptr);
+}
+
+bool Session::setRate(qint32 baud, QString *error) {
+    if (!m_link->isOpen()) {
+        *error = QStringLiteral("the line is closed");
+        return false;
+    }
+    PortSettings::Line line = m_line;
+    line.baud = baud;
+    setLine(line);
+    return true;
+}
+
 bool Session::send(const QByteArray &frame, const Transmit::Rewriter *rewriter) {
     if (!m_link->isOpen())
         return true;
@@ -257,7 +272,8 @@ bool Session::send(const QByteArray &frame, const Transmit::Rewriter *rewriter) 
         emit refused(out.refusal);
         return false;
     }
-    m_assembler.expectEcho(*out.wire);
+    if (m_lineEchoes)
+        m_assembler.expectEcho(*out.wire);
     m_link->write(*out.wire);
     Records::Record r;
     r.direction = Records::Direction::Sent;

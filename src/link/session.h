@@ -111,6 +111,20 @@ public slots:
     // The one way a frame reaches the line: shown, counted, written. Does nothing
     // while the line is closed.
     void SendComm(const QByteArray &frame);
+    // As SendComm, in the controller's own form whatever the register option
+    // (the settings' requests, which the register map does not carry).
+    void sendDeviceForm(const QByteArray &frame);
+    // Sets the open line to another rate (setLine() with the rate changed);
+    // false with *error when the line is closed.
+    bool setRate(qint32 baud, QString *error);
+    // Whether the line may echo what is written (on by default: a copy of a
+    // request read back is then held until it is clear whether it is the
+    // echo or the reply). Off for a line known not to echo, where a reply
+    // that repeats its request is taken at once.
+    void setLineEchoes(bool maybe) { m_lineEchoes = maybe; }
+    bool lineEchoes() const { return m_lineEchoes; }
+    // The rate of the line open now, or last open.
+    qint32 rate() const { return m_line.baud; }
     // The register option as the window shows it; applies to every later send,
     // the runner's included.
     void setRegisterForm(bool on, RegisterForm::Function function, const QString &offset);
@@ -197,6 +211,7 @@ private:
     QTimer m_silence;
     QTimer m_runTimer;
     bool m_readPending = false;
+    bool m_lineEchoes = true;
 
     mutable QMutex m_deviceLock; // guards m_device, read by device() on any thread
     QString m_device;

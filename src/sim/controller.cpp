@@ -225,12 +225,35 @@ Controller::Answer Controller::setProfileValue(quint32 Profile::*field, const QB
     return {};
 }
 
+void Controller::setWriteFault(quint8 setCode, int pattern, WriteFault fault) {
+    for (qsizetype i = m_writeFaults.size() - 1; i >= 0; --i)
+        if (m_writeFaults[i].code == setCode && m_writeFaults[i].pattern == pattern)
+            m_writeFaults.removeAt(i);
+    if (fault != WriteFault::None)
+        m_writeFaults.append({setCode, pattern, fault});
+}
+
+Controller::WriteFault Controller::writeFault(quint8 code, const QByteArray &data) const {
+    for (const Faulted &f : m_writeFaults)
+        if (f.code == code && (f.pattern < 0 || (!data.isEmpty() && f.pattern == at(data, 0))))
+            return f.fault;
+    return WriteFault::None;
+}
+
 Controller::Answer Controller::execute(quint8 code, const QByteArray &data) {
     const Command *command = findCommand(code);
     if (!command)
         return {UnknownCode, {}};
     if (data.size() < command->data.min || data.size() > command->data.max)
         return {BadData, {}};
+    switch (writeFault(code, data)) {
+    case WriteFault::None:
+        break;
+    case WriteFault::Stuck:
+        return {}; // acknowledged, and nothing kept
+    case WriteFault::Refused:
+        return {BadData, {}};
+    }
     const auto byte = [](quint8 v) { return QByteArray(1, char(v)); };
     const auto switchByte = [](bool active) { return char(active ? 0 : 1); };
     const auto direction = [&](qsizetype i) -> std::optional<int> {

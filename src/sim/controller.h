@@ -127,6 +127,12 @@ public:
     Axis &axis() { return m_axis; }
     const Axis &axis() const { return m_axis; }
 
+    // Faults of a setting's write (set code, and for 0x40 the pattern, -1 for
+    // every pattern): Stuck acknowledges the write and keeps the old value;
+    // Refused answers it with an error reply (data not accepted).
+    enum class WriteFault { None, Stuck, Refused };
+    void setWriteFault(quint8 setCode, int pattern, WriteFault fault);
+
 private:
     struct Answer {
         quint8 error = NoError;
@@ -137,6 +143,7 @@ private:
     std::optional<QByteArray> handleRegisters(const QByteArray &message);
     Answer execute(quint8 code, const QByteArray &data);
     Answer setProfileValue(quint32 Profile::*field, const QByteArray &data, quint32 minimum);
+    WriteFault writeFault(quint8 code, const QByteArray &data) const;
 
     Frames::Assembler m_assembler;
     qint64 m_clockUs = 0; // the sum of advance()
@@ -149,6 +156,12 @@ private:
     std::array<QByteArray, kPatterns> m_rules;
     quint8 m_inputs = 0;
     Axis m_axis;
+    struct Faulted {
+        quint8 code;
+        int pattern;
+        WriteFault fault;
+    };
+    QList<Faulted> m_writeFaults;
 };
 
 } // namespace Sim

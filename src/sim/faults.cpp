@@ -1,6 +1,7 @@
 #include "sim/faults.h"
 
 #include "codec/framing.h"
+#include "commands/controllersettings.h"
 #include "sim/controller.h"
 
 namespace Sim {
@@ -19,6 +20,36 @@ std::optional<Fault> faultFromText(const QString &text) {
     if (text == QLatin1String("wrong-address"))
         return Fault::WrongAddress;
     return std::nullopt;
+}
+
+std::optional<WriteFaultSpec> writeFaultFromText(const QString &text) {
+    WriteFaultSpec spec;
+    QString name;
+    if (text.startsWith(QLatin1String("stuck:")))
+        name = text.mid(6);
+    else if (text.startsWith(QLatin1String("refuse:")))
+        name = text.mid(7), spec.refuse = true;
+    else
+        return std::nullopt;
+    name.replace(u':', u' ');
+    const int i = ControllerSettings::indexOf(name == QLatin1String("io-rule")
+                                                  ? QStringLiteral("io-rule 00000")
+                                                  : name);
+    if (i < 0)
+        return std::nullopt;
+    const ControllerSettings::Setting &s = ControllerSettings::all()[std::size_t(i)];
+    spec.setCode = s.set;
+    if (s.kind == ControllerSettings::Kind::IoRule && name != QLatin1String("io-rule"))
+        spec.pattern = s.pattern;
+    return spec;
+}
+
+QString writeFaultNames() {
+    QStringList names;
+    for (const ControllerSettings::Setting &s : ControllerSettings::all())
+        if (s.kind != ControllerSettings::Kind::IoRule)
+            names << s.name;
+    return names.join(QStringLiteral(", ")) + QStringLiteral(", io-rule, io-rule:PATTERN");
 }
 
 FaultInjector::FaultInjector(Fault fault, int every)

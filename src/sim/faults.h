@@ -23,6 +23,18 @@ enum class Fault {
 // for anything else.
 std::optional<Fault> faultFromText(const QString &text);
 
+// A fault of a setting's write, as "--fault stuck:NAME" or
+// "--fault refuse:NAME" names it: NAME is a setting ("max-speed", "baud"),
+// "io-rule" for every pattern or "io-rule:00101" for one.
+struct WriteFaultSpec {
+    quint8 setCode = 0;
+    int pattern = -1;
+    bool refuse = false; // else stuck
+};
+std::optional<WriteFaultSpec> writeFaultFromText(const QString &text);
+// The setting names a write fault takes, for messages.
+QString writeFaultNames();
+
 class FaultInjector {
 public:
     static constexpr int kSplitGapMs = 300; // longer than any receiver's silence

@@ -18,6 +18,7 @@
 #include "ui/indicator.h"
 #include "ui/plotview.h"
 #include "ui/replyview.h"
+#include "ui/settingspanel.h"
 #include "ui_frmmain.h"
 
 #include <QActionGroup>
@@ -196,6 +197,7 @@ FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
     connect(ui->Text34, &QLineEdit::textChanged, this, &FrmMain::pushRegisterForm);
     bindMenus();
     bindWatchAndPlot();
+    m_settingsPanel = new SettingsPanel(this, m_session);
     setPortControls(false);
 
     // The language box shows the language in force; choosing one installs it.

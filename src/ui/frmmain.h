@@ -32,6 +32,7 @@ class QDockWidget;
 class PlotView;
 class SerialLink;
 class WatchPanel;
+class SettingsPanel;
 
 class FrmMain : public QMainWindow {
     Q_OBJECT
@@ -89,6 +90,8 @@ public:
     // Whether the watch is polling (the session's state).
     bool watching() const { return m_session->watching(); }
     PlotView *plot() const { return m_plot; }
+    // The "控制器" menu's panel (src/ui/settingspanel.*).
+    SettingsPanel *settingsPanel() const { return m_settingsPanel; }
 
     // Loads a list file into the list, as "打开文件" does after its dialog.
     void openListFile(const QString &path);
@@ -140,6 +143,7 @@ signals:
     void newWindowAsked();
 
 private:
+    friend class SettingsPanel; // its messages go through message()
     void openPort();
     void closePort();
     void portLost(const QString &reason);
@@ -236,4 +240,5 @@ private:
     WatchPanel *m_watch = nullptr;
     PlotView *m_plot = nullptr;
     QDockWidget *m_plotDock = nullptr;
+    SettingsPanel *m_settingsPanel = nullptr;
 };
