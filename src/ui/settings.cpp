@@ -38,6 +38,7 @@ void FrmMain::restoreSettings(QSettings &settings) {
     // The interval box keeps a stored value within 10..65535.
     if (const QVariant ms = settings.value(SettingsKey::WatchInterval); ms.isValid())
         setWatchInterval(ms.toInt());
+    rememberPlotPlace(settings);
 }
 
 void FrmMain::saveSettings(QSettings &settings) const {
@@ -54,4 +55,5 @@ void FrmMain::saveSettings(QSettings &settings) const {
         codes << QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
     settings.setValue(SettingsKey::WatchCodes, codes);
     settings.setValue(SettingsKey::WatchInterval, watchInterval());
+    settings.setValue(SettingsKey::PlotPlace, saveState(PlotPlaceVersion));
 }
