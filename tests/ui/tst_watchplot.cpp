@@ -1,9 +1,11 @@
 // The window's watch and plot against a controller played by the test on a
 // pseudo-terminal: the watch sends each ticked query exactly as its button
 // builds it (mode, address), starts only on an open port, stops on a loss;
-// the plot takes every good reply with a value whatever sent it, draws a
-// reduced set, and exports its data and picture through the save dialog.
+// the plot takes every good reply with a value whatever sent it, a line per
+// controller, draws a reduced set on round ticks, and exports its data and
+// picture through the save dialog.
 #include "codec/hextext.h"
+#include "commands/language.h"
 #include "link/seriesmodel.h"
 #include "link/watch.h"
 #include "support/pty.h"
@@ -11,6 +13,7 @@
 #include "windowfixture.h"
 
 #include <QChartView>
+#include <QValueAxis>
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QImage>
@@ -406,6 +409,81 @@ private slots:
                                              .arg(double(t - 2'400'000) / 1e6, 0, 'f', 3)
                                              .arg(wall) +
                                          values);
+    }
+
+    // Two controllers on one bus: a line each, named by address, on one
+    // axis of their value with round ticks around the data in view; the
+    // time axis counts seconds back to now on round steps. The names and
+    // titles follow a change of language.
+    void twoControllersTwoLinesNamedInTheLanguageInForce() {
+        QVERIFY(Language::install(*QCoreApplication::instance(), QStringLiteral("zh")));
+        PlotView plot;
+        plot.setClock({}); // the axis ends at the newest sample
+        plot.resize(1000, 450);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        QList<Records::Record> batch;
+        for (int i = 0; i <= 100; ++i) {
+            const qint64 t = qint64(i) * 100'000;
+            const QByteArray speed = QByteArray::number(i * 100, 16).rightJustified(8, '0');
+            batch << goodReply("013604" + speed, t, QStringLiteral("COM1"))
+                  << goodReply("023604" + QByteArray::number(10000 - i * 100, 16).rightJustified(8, '0'),
+                               t + 20'000, QStringLiteral("COM1"));
+        }
+        plot.take(batch);
+        plot.redrawNow();
+        QTest::qWait(50);
+        plot.redrawNow();
+        QChart *chart = child<QChartView>(plot, QStringLiteral("PlotChart"))->chart();
+        auto names = [chart] {
+            QStringList out;
+            for (const QAbstractSeries *s : chart->series())
+                out << s->name();
+            return out;
+        };
+        auto titles = [chart](Qt::Orientation o) {
+            QStringList out;
+            for (const QAbstractAxis *a : chart->axes(o))
+                if (a->isVisible())
+                    out << a->titleText();
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{"01 运动速度", "02 运动速度"}));
+        QCOMPARE(titles(Qt::Vertical), QStringList{"运动速度"});
+        QCOMPARE(plot.drawnPoints(1) > 0, true);
+        // 0 .. 10000 in view: 0 .. 12000 by 2000.
+        QValueAxis *speed = nullptr;
+        for (QAbstractAxis *a : chart->axes(Qt::Vertical))
+            if (a->isVisible())
+                speed = qobject_cast<QValueAxis *>(a);
+        QVERIFY(speed);
+        QCOMPARE(speed->min(), 0.0);
+        QCOMPARE(speed->max(), 12000.0);
+        QCOMPARE(speed->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(speed->tickAnchor(), 0.0);
+        QCOMPARE(speed->tickInterval(), 2000.0);
+        // The last minute, back to the newest sample: -60 .. 0 by 10.
+        auto *time = qobject_cast<QValueAxis *>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(time);
+        QCOMPARE(time->min(), -60.0);
+        QCOMPARE(time->max(), 0.0);
+        QCOMPARE(time->tickInterval(), 10.0);
+        QCOMPARE(time->tickAnchor(), 0.0);
+
+        // The window's language box installs a language; the change reaches
+        // the widgets as an event.
+        QVERIFY(Language::install(*QCoreApplication::instance(), QStringLiteral("en")));
+        QTest::qWait(20);
+        const QStringList english = names();
+        const QStringList englishTitles = titles(Qt::Vertical);
+        const QString englishCursor = plot.cursorText(5'000'000);
+        QVERIFY(Language::install(*QCoreApplication::instance(), QStringLiteral("zh")));
+        QTest::qWait(20);
+        QCOMPARE(english, (QStringList{"01 Speed", "02 Speed"}));
+        QCOMPARE(englishTitles, QStringList{"Speed"});
+        QVERIFY2(englishCursor.endsWith(QStringLiteral("01 Speed = 5000   02 Speed = 5100")),
+                 qPrintable(englishCursor));
+        QCOMPARE(names(), (QStringList{"01 运动速度", "02 运动速度"}));
     }
 
     void exports_data() {
