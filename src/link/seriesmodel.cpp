@@ -153,7 +153,8 @@ void SeriesModel::clear() {
 std::optional<qint64> SeriesModel::lastUs() const {
     std::optional<qint64> last;
     for (const Kept &k : m_series)
-        if (const std::deque<Sample> &d = k.samples; !d.empty() && (!last || d.back().timeUs > *last))
+        if (const std::deque<Sample> &d = k.samples;
+            !d.empty() && (!last || d.back().timeUs > *last))
             last = d.back().timeUs;
     return last;
 }
@@ -243,12 +244,13 @@ void SeriesModel::forEachRow(const std::function<void(const Row &)> &row) const 
     std::vector<Row> heads;
     heads.reserve(m_series.size());
     for (const Kept &k : m_series)
-        heads.push_back(Row{{},
-                            0,
-                            k.key.port,
-                            QStringLiteral("%1").arg(k.key.address, 2, 16, QLatin1Char('0')).toUpper(),
-                            valueName(k.key.value),
-                            {}});
+        heads.push_back(
+            Row{{},
+                0,
+                k.key.port,
+                QStringLiteral("%1").arg(k.key.address, 2, 16, QLatin1Char('0')).toUpper(),
+                valueName(k.key.value),
+                {}});
     // Time order; at one time, by port, address and value.
     auto before = [&](std::size_t a, std::size_t b) {
         const qint64 ta = m_series[a].samples[next[a]].timeUs;

@@ -33,9 +33,9 @@ public:
     };
     // One series: one value of one controller on one line.
     struct Key {
-        QString port;    // the device the record came from (Record::port)
-        quint8 address;  // the controller's address the reply carries
-        int value;       // index into values()
+        QString port;   // the device the record came from (Record::port)
+        quint8 address; // the controller's address the reply carries
+        int value;      // index into values()
         friend bool operator==(const Key &, const Key &) = default;
     };
     struct Sample {

@@ -277,8 +277,7 @@ PlotView::Drawn &PlotView::ensure(int series) {
         // controllers' series stays neutral, the legend telling them apart.
         const bool shared = d.axis->property("lines").toInt() > 0;
         d.axis->setProperty("lines", d.axis->property("lines").toInt() + 1);
-        const QColor colour =
-            shared ? m_timeAxis->labelsColor() : d.line->pen().color();
+        const QColor colour = shared ? m_timeAxis->labelsColor() : d.line->pen().color();
         d.axis->setLinePenColor(shared ? m_timeAxis->linePenColor() : colour);
         d.axis->setLabelsColor(colour);
         d.axis->setTitleBrush(colour);

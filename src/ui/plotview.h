@@ -120,7 +120,7 @@ private:
     bool m_settingAxes = false;
     qint64 m_viewT0 = 0, m_viewT1 = 0;   // the fixed view, when not following
     qint64 m_shownT0 = 0, m_shownT1 = 0; // the axis last drawn
-    qint64 m_referenceUs = 0;             // the time axis's 0
+    qint64 m_referenceUs = 0;            // the time axis's 0
     quint64 m_drawnRevision = ~0ULL;
     int m_redraws = 0;
 };

@@ -1,5 +1,6 @@
 // What the window remembers between runs: read once by the program before the
-// window is shown and written when it closes.
+// window is shown and written when it closes; the plot's place also whenever
+// the user moves it (watchplot.cpp).
 #include "ui/settings.h"
 #include "ui/frmmain.h"
 

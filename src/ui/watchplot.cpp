@@ -9,8 +9,8 @@
 #include "ui/frmmain.h"
 
 #include "ui/codetexts.h"
-#include "ui/settings.h"
 #include "ui/plotview.h"
+#include "ui/settings.h"
 #include "ui/watchpanel.h"
 #include "ui_frmmain.h"
 
@@ -179,6 +179,8 @@ void FrmMain::placePlot() {
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
+    // Out of the window's layout while the page's own needs are measured.
+    m_plotDock->setFloating(true);
     const int chrome = frameGeometry().height() - height();
     const int plotHeight = std::max(FloatingHeight, m_plotDock->minimumSizeHint().height());
     const int page = std::max(minimumSizeHint().height(), height());
@@ -191,14 +193,14 @@ void FrmMain::placePlot() {
         resizeDocks({m_plotDock}, {height() - before}, Qt::Vertical);
         return;
     }
-    m_plotDock->setFloating(true);
     // As wide as the window and at the bottom of the free area, its title
     // bar included.
     const QRect window = frameGeometry();
-    const QSize size(std::min(window.width(), area.width()),
-                     std::min(area.height(), std::max(FloatingHeight,
-                                                      m_plotDock->minimumSizeHint().height())));
-    const QRect frame = within(QRect(QPoint(window.left(), area.bottom() - size.height() + 1), size), area);
+    const QSize size(
+        std::min(window.width(), area.width()),
+        std::min(area.height(), std::max(FloatingHeight, m_plotDock->minimumSizeHint().height())));
+    const QRect frame =
+        within(QRect(QPoint(window.left(), area.bottom() - size.height() + 1), size), area);
     m_plotDock->setGeometry(frame);
     // The window system's frame is known once shown: moved inside again.
     QTimer::singleShot(0, m_plotDock, [dock = m_plotDock, area] {
@@ -206,9 +208,9 @@ void FrmMain::placePlot() {
         const QRect inner = dock->geometry();
         const QRect fitted = within(outer, area);
         if (fitted != outer)
-            dock->setGeometry(fitted.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
-                                              inner.right() - outer.right(),
-                                              inner.bottom() - outer.bottom()));
+            dock->setGeometry(
+                fitted.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                                inner.right() - outer.right(), inner.bottom() - outer.bottom()));
     });
 }
 
@@ -219,7 +221,8 @@ void FrmMain::rememberPlotPlace(QSettings &settings) {
         // A place on a screen that is gone or smaller is moved onto this one.
         if (m_plotDock->isFloating())
             if (const QScreen *screen = this->screen())
-                m_plotDock->setGeometry(within(m_plotDock->geometry(), screen->availableGeometry()));
+                m_plotDock->setGeometry(
+                    within(m_plotDock->geometry(), screen->availableGeometry()));
     }
     auto *later = new QTimer(m_plotDock);
     later->setSingleShot(true);

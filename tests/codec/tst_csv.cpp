@@ -19,8 +19,8 @@ private slots:
         QTest::newRow("only a quote") << "\"" << false << QByteArray("\"\"\"\"");
         QTest::newRow("CR LF kept inside quotes") << "a\r\nb" << false << QByteArray("\"a\r\nb\"");
         QTest::newRow("LF alone") << "a\nb" << true << QByteArray("\"a\nb\"");
-        QTest::newRow("semicolon and tab inside are plain") << "a;b\tc" << true
-                                                            << QByteArray("a;b\tc");
+        QTest::newRow("semicolon and tab inside are plain")
+            << "a;b\tc" << true << QByteArray("a;b\tc");
         QTest::newRow("formula guarded") << "=SUM(A1)" << true << QByteArray("'=SUM(A1)");
         QTest::newRow("formula unguarded") << "=1" << false << QByteArray("=1");
         QTest::newRow("negative number unguarded") << "-5" << false << QByteArray("-5");
@@ -29,12 +29,12 @@ private slots:
         QTest::newRow("at guarded") << "@x" << true << QByteArray("'@x");
         QTest::newRow("tab guarded") << "\tx" << true << QByteArray("'\tx");
         QTest::newRow("CR guarded and quoted") << "\rx" << true << QByteArray("\"'\rx\"");
-        QTest::newRow("guard then quotes") << "=a,\"b\"" << true
-                                           << QByteArray("\"'=a,\"\"b\"\"\"");
+        QTest::newRow("guard then quotes") << "=a,\"b\"" << true << QByteArray("\"'=a,\"\"b\"\"\"");
         QTest::newRow("formula sign not first") << " =x" << true << QByteArray(" =x");
         QTest::newRow("apostrophe first stays one") << "'x" << true << QByteArray("'x");
         QTest::newRow("Chinese as UTF-8")
-            << QStringLiteral("运动速度") << true << QByteArray("\xE8\xBF\x90\xE5\x8A\xA8\xE9\x80\x9F\xE5\xBA\xA6");
+            << QStringLiteral("运动速度") << true
+            << QByteArray("\xE8\xBF\x90\xE5\x8A\xA8\xE9\x80\x9F\xE5\xBA\xA6");
     }
     void field() {
         QFETCH(QString, text);
@@ -45,8 +45,12 @@ private slots:
 
     void rows() {
         QByteArray out;
-        Csv::Row(out).text(QStringLiteral("-a")).number(-5).text(QString()).text(
-            QStringLiteral("x,y"), Csv::Guard::None).end();
+        Csv::Row(out)
+            .text(QStringLiteral("-a"))
+            .number(-5)
+            .text(QString())
+            .text(QStringLiteral("x,y"), Csv::Guard::None)
+            .end();
         Csv::Row(out).number(0).end();
         QCOMPARE(out, QByteArray("'-a,-5,,\"x,y\"\r\n0\r\n"));
         QCOMPARE(Csv::row({QStringLiteral("time"), QStringLiteral("=v"), QString()}),

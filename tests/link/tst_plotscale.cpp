@@ -37,7 +37,8 @@ private slots:
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
         // 0..10000 + 5 %: 0..10500 (no margin below zero), 2100 a step -> 2000.
-        QTest::newRow("speed from standstill") << 0.0 << 10000.0 << 1.0 << 0.0 << 12000.0 << 2000.0 << 0;
+        QTest::newRow("speed from standstill")
+            << 0.0 << 10000.0 << 1.0 << 0.0 << 12000.0 << 2000.0 << 0;
         // -5200..-800 (no margin above zero): 880 a step -> 1000.
         QTest::newRow("negative") << -5000.0 << -1000.0 << 1.0 << -6000.0 << 0.0 << 1000.0 << 0;
         // -350..750: 220 -> 200.
@@ -56,7 +57,8 @@ private slots:
             << 0.0 << 0.0 << 0.0 << -1.0 << 1.0 << 0.5 << 1;
         // One value 3: at least a whole step on each side.
         QTest::newRow("single small value") << 3.0 << 3.0 << 1.0 << 2.0 << 4.0 << 1.0 << 0;
-        QTest::newRow("constant negative") << -250.0 << -250.0 << 1.0 << -280.0 << -220.0 << 10.0 << 0;
+        QTest::newRow("constant negative")
+            << -250.0 << -250.0 << 1.0 << -280.0 << -220.0 << 10.0 << 0;
         // 0..3.15: 0.63 -> 0.5, below the whole step -> 1.
         QTest::newRow("small whole numbers") << 0.0 << 3.0 << 1.0 << 0.0 << 4.0 << 1.0 << 0;
         QTest::newRow("reversed") << 10000.0 << 0.0 << 1.0 << 0.0 << 12000.0 << 2000.0 << 0;
@@ -91,14 +93,16 @@ private slots:
         QTest::addColumn<double>("lo");
         QTest::addColumn<double>("hi");
         QTest::addColumn<QList<double>>("ticks");
-        QTest::newRow("last minute") << -60.0 << 0.0 << QList<double>{-60, -50, -40, -30, -20, -10, 0};
+        QTest::newRow("last minute")
+            << -60.0 << 0.0 << QList<double>{-60, -50, -40, -30, -20, -10, 0};
         QTest::newRow("last 10 s") << -10.0 << 0.0 << QList<double>{-10, -8, -6, -4, -2, 0};
-        QTest::newRow("zoomed to 8 s") << -8.0 << 0.0
-                                       << QList<double>{-8, -7, -6, -5, -4, -3, -2, -1, 0};
-        QTest::newRow("an hour") << -3599.99 << 0.0
-                                 << QList<double>{-3500, -3000, -2500, -2000, -1500, -1000, -500, 0};
+        QTest::newRow("zoomed to 8 s")
+            << -8.0 << 0.0 << QList<double>{-8, -7, -6, -5, -4, -3, -2, -1, 0};
+        QTest::newRow("an hour") << -3599.99 << 0.0 << QList<double>{-3500, -3000, -2500, -2000,
+                                                                     -1500, -1000, -500,  0};
         QTest::newRow("odd ends") << -12.5 << -2.5 << QList<double>{-12, -10, -8, -6, -4};
-        QTest::newRow("under a second") << -0.3 << 0.0 << QList<double>{-0.3, -0.25, -0.2, -0.15, -0.1, -0.05, 0};
+        QTest::newRow("under a second")
+            << -0.3 << 0.0 << QList<double>{-0.3, -0.25, -0.2, -0.15, -0.1, -0.05, 0};
     }
     void within() {
         QFETCH(double, lo);

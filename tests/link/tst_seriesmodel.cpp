@@ -293,7 +293,7 @@ void TstSeriesModel::seriesByLineAndAddress_data() {
         << QStringList{"COM1,01,运动速度,100", "COM2,01,运动速度,101"};
     QTest::newRow("status of two controllers")
         << QStringList{"bus:013B0401000000", "bus:FE3B0400000001"}
-        << QStringList{"01 运动状态", "01 左限",   "01 零点", "01 右限",
+        << QStringList{"01 运动状态", "01 左限", "01 零点", "01 右限",
                        "FE 运动状态", "FE 左限", "FE 零点", "FE 右限"}
         << QStringList{"bus,01,运动状态,1", "bus,01,左限,0", "bus,01,零点,0", "bus,01,右限,0",
                        "bus,FE,运动状态,0", "bus,FE,左限,0", "bus,FE,零点,0", "bus,FE,右限,1"};
@@ -360,12 +360,13 @@ void TstSeriesModel::csvBytes() {
     out.open(QIODevice::WriteOnly);
     QString error;
     QVERIFY(m.writeCsv(out, &error));
-    QCOMPARE(out.data(), QByteArray("\xEF\xBB\xBFtime,elapsed_us,port,address,series,value\r\n"
-                                    "1970-01-01T00:00:01.000000+00:00,0,/dev/ttyUSB0,01,") +
-                             QStringLiteral("相对位置").toUtf8() +
-                             QByteArray(",-1000\r\n"
-                                        "1970-01-01T00:00:01.000000+00:00,0,\"tcp://a,\"\"b\"\"\",1F,") +
-                             QStringLiteral("运动速度").toUtf8() + QByteArray(",100\r\n"));
+    QCOMPARE(out.data(),
+             QByteArray("\xEF\xBB\xBFtime,elapsed_us,port,address,series,value\r\n"
+                        "1970-01-01T00:00:01.000000+00:00,0,/dev/ttyUSB0,01,") +
+                 QStringLiteral("相对位置").toUtf8() +
+                 QByteArray(",-1000\r\n"
+                            "1970-01-01T00:00:01.000000+00:00,0,\"tcp://a,\"\"b\"\"\",1F,") +
+                 QStringLiteral("运动速度").toUtf8() + QByteArray(",100\r\n"));
     // A device that refuses the bytes: failure reported, with the reason.
     QBuffer closed;
     closed.open(QIODevice::ReadOnly);

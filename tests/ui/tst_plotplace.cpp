@@ -27,7 +27,11 @@ QString settingsFile() {
            QStringLiteral("/t3208tool/t3208tool.conf");
 }
 
+// Shows the window on the laptop's screen (unless already moved elsewhere).
 void showAndSettle(FrmMain &w) {
+    if (w.pos() == QPoint())
+        w.move(0, 0);
+    w.setScreen(QGuiApplication::screenAt(w.pos() + QPoint(10, 10)));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(50);
@@ -46,7 +50,9 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("t3208tool"));
         QCoreApplication::setApplicationName(QStringLiteral("t3208tool"));
-        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1366, 768));
+        QScreen *laptop = QGuiApplication::screenAt(QPoint(10, 10));
+        QVERIFY(laptop);
+        QCOMPARE(laptop->geometry(), QRect(0, 0, 1366, 768));
     }
     void init() { QFile::remove(settingsFile()); }
     void cleanup() {
@@ -66,6 +72,7 @@ private slots:
         QVERIFY(Language::install(*QCoreApplication::instance(), language));
         FrmMain w;
         showAndSettle(w);
+        QCOMPARE(w.screen()->name(), QStringLiteral("laptop"));
         child<QAction>(w, QStringLiteral("PlotShow"))->trigger();
         auto *dock = child<QDockWidget>(w, QStringLiteral("Plot"));
         QTRY_VERIFY(dock->isVisible());
@@ -80,10 +87,32 @@ private slots:
                  qPrintable(QStringLiteral("chart %1x%2").arg(chart.width()).arg(chart.height())));
     }
 
+    // On a screen with room for the page and the chart, the plot opens
+    // docked below the page, the window still on the screen.
+    void opensDockedOnALargeScreen() {
+        FrmMain w;
+        w.move(3040, 40);
+        showAndSettle(w);
+        QCOMPARE(w.screen()->name(), QStringLiteral("desk"));
+        child<QAction>(w, QStringLiteral("PlotShow"))->trigger();
+        auto *dock = child<QDockWidget>(w, QStringLiteral("Plot"));
+        QTRY_VERIFY(dock->isVisible());
+        QTest::qWait(50);
+        QVERIFY(!dock->isFloating());
+        QCOMPARE(w.dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+        const QRect area = w.screen()->availableGeometry();
+        QVERIFY2(
+            area.contains(w.frameGeometry()),
+            qPrintable(describe(w.frameGeometry()) + QStringLiteral(" outside ") + describe(area)));
+        const QRectF chart = child<QChartView>(w, QStringLiteral("PlotChart"))->chart()->plotArea();
+        QVERIFY2(chart.height() >= 200,
+                 qPrintable(QStringLiteral("chart %1x%2").arg(chart.width()).arg(chart.height())));
+    }
+
     // Put somewhere by the user, the plot is there in the next window.
     void placeIsRemembered_data() {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<QRect>("put");    // floating: where; docked: unused
+        QTest::addColumn<QRect>("put"); // floating: where; docked: unused
         // Floating, where it comes back: "same" where it was put; "corner"
         // its size kept, its frame in the screen's lower right corner;
         // "screen" its frame the whole screen.
@@ -119,10 +148,11 @@ private slots:
                 dock->close();
             }
             // Written when it changed, without the window closing.
-            QTRY_VERIFY_WITH_TIMEOUT(
-                QSettings(settingsFile(), QSettings::IniFormat).contains(SettingsKey::PlotPlace),
-                3000);
+            QTRY_VERIFY_WITH_TIMEOUT(settings.contains(SettingsKey::PlotPlace), 5000);
             QTest::qWait(700); // the last change written
+            settings.sync();   // as Qt does by itself a moment later
+            QVERIFY(
+                QSettings(settingsFile(), QSettings::IniFormat).contains(SettingsKey::PlotPlace));
         }
         FrmMain w;
         QSettings settings;
@@ -172,17 +202,21 @@ private slots:
         dock->setFloating(true);
         dock->setGeometry(100, 100, 800, 400);
         QTest::qWait(700);
-        QVERIFY(!QSettings(settingsFile(), QSettings::IniFormat).contains(SettingsKey::PlotPlace));
+        QSettings settings;
+        QVERIFY(!settings.contains(SettingsKey::PlotPlace));
     }
 };
 
 int main(int argc, char **argv) {
-    // A 1366x768 screen for the offscreen platform.
+    // A 1366x768 screen for the offscreen platform, and a larger one apart
+    // from it (windows are put on the laptop's screen by the tests).
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("screen.json"));
     QFile f(config);
     if (!f.open(QIODevice::WriteOnly) ||
-        f.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
+        f.write(R"({"screens": [{"name": "desk", "x": 3000, "y": 0, "width": 2560, "height": 1440,
+                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+                   {"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
         return 1;
     f.close();

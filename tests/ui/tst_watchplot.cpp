@@ -13,7 +13,6 @@
 #include "windowfixture.h"
 
 #include <QChartView>
-#include <QValueAxis>
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QImage>
@@ -21,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <QWheelEvent>
 
 using Fixture::child;
@@ -405,10 +405,10 @@ private slots:
         QCOMPARE(plot.referenceUs(), 2'400'000LL);
         const QString wall = QDateTime::fromMSecsSinceEpoch((epoch + t) / 1000)
                                  .toString(QStringLiteral("HH:mm:ss.zzz"));
-        QCOMPARE(plot.cursorText(t), QStringLiteral("t = %1 s (%2)")
-                                             .arg(double(t - 2'400'000) / 1e6, 0, 'f', 3)
-                                             .arg(wall) +
-                                         values);
+        QCOMPARE(
+            plot.cursorText(t),
+            QStringLiteral("t = %1 s (%2)").arg(double(t - 2'400'000) / 1e6, 0, 'f', 3).arg(wall) +
+                values);
     }
 
     // Two controllers on one bus: a line each, named by address, on one
@@ -427,7 +427,8 @@ private slots:
             const qint64 t = qint64(i) * 100'000;
             const QByteArray speed = QByteArray::number(i * 100, 16).rightJustified(8, '0');
             batch << goodReply("013604" + speed, t, QStringLiteral("COM1"))
-                  << goodReply("023604" + QByteArray::number(10000 - i * 100, 16).rightJustified(8, '0'),
+                  << goodReply("023604" +
+                                   QByteArray::number(10000 - i * 100, 16).rightJustified(8, '0'),
                                t + 20'000, QStringLiteral("COM1"));
         }
         plot.take(batch);
