@@ -1,8 +1,7 @@
 #include "link/seriesmodel.h"
 
 #include "codec/csv.h"
-
-#include <QCoreApplication>
+#include "commands/commandtable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,33 +20,29 @@ bool later(qint64 t, const SeriesModel::Sample &s) {
 } // namespace
 
 const QList<SeriesModel::Value> &SeriesModel::values() {
-    using S = Shape;
-    static const QList<Value> all{
-        {0x36, 0, QT_TRANSLATE_NOOP("SeriesModel", "运动速度"), S::Line},
-        {0x37, 0, QT_TRANSLATE_NOOP("SeriesModel", "绝对位置"), S::Line},
-        {0x39, 0, QT_TRANSLATE_NOOP("SeriesModel", "相对位置"), S::Line},
-        {0x26, 0, QT_TRANSLATE_NOOP("SeriesModel", "初速度"), S::Line},
-        {0x28, 0, QT_TRANSLATE_NOOP("SeriesModel", "最大速度"), S::Line},
-        {0x2A, 0, QT_TRANSLATE_NOOP("SeriesModel", "末速度"), S::Line},
-        {0x2C, 0, QT_TRANSLATE_NOOP("SeriesModel", "加速度"), S::Line},
-        {0x2E, 0, QT_TRANSLATE_NOOP("SeriesModel", "减速度"), S::Line},
-        {0x30, 0, QT_TRANSLATE_NOOP("SeriesModel", "归零速度"), S::Line},
-        {0x3B, 0, QT_TRANSLATE_NOOP("SeriesModel", "运动状态"), S::Step},
-        {0x3B, 1, QT_TRANSLATE_NOOP("SeriesModel", "左限"), S::Step},
-        {0x3B, 2, QT_TRANSLATE_NOOP("SeriesModel", "零点"), S::Step},
-        {0x3B, 3, QT_TRANSLATE_NOOP("SeriesModel", "右限"), S::Step},
-        // The inputs' names are the same in every language.
-        {0x42, 0, "IN1", S::Step},
-        {0x42, 1, "IN2", S::Step},
-        {0x42, 2, "IN3", S::Step},
-        {0x42, 3, "IN4", S::Step},
-        {0x42, 4, "IN5", S::Step},
-    };
+    static const QList<Value> all = [] {
+        // Value lines first, then the 0/1 step lines, each in the order the
+        // watch offers their codes (any it does not offer after those).
+        std::vector<const Commands::Command *> rows;
+        for (const quint8 code : Commands::watchCodes())
+            rows.push_back(Commands::find(code));
+        for (const Commands::Command &c : Commands::all())
+            if (c.watch == 0)
+                rows.push_back(&c);
+        QList<Value> out;
+        for (const Shape shape : {Shape::Line, Shape::Step})
+            for (const Commands::Command *row : rows)
+                for (int part = 0; part < int(row->series.size()); ++part)
+                    if (row->series[std::size_t(part)].shape == shape)
+                        out.append({row->code, part, shape});
+        return out;
+    }();
     return all;
 }
 
 QString SeriesModel::valueName(int value) {
-    return QCoreApplication::translate("SeriesModel", values().at(value).name);
+    const Value &v = values().at(value);
+    return Commands::seriesName(v.code, v.part);
 }
 
 std::pair<int, int> SeriesModel::valuesOf(quint8 code) {
@@ -107,9 +102,9 @@ int SeriesModel::append(const Records::Record &r) {
     if (reply.value) {
         add(seriesFor(r.port, *address, first), r.timeUs, double(*reply.value));
         added = 1;
-    } else if (reply.status && *reply.code == 0x3B) {
+    } else if (reply.status) {
         flags(*reply.status);
-    } else if (reply.inputs && *reply.code == 0x42) {
+    } else if (reply.inputs) {
         flags(*reply.inputs);
     }
     return added;

@@ -5,10 +5,11 @@
 // and the maximum of each pixel column), the export for rows in time order.
 //
 // Series: one per line (port), controller address and value, so the replies
-// of two controllers on one RS-485 bus are two series. The values of 0x36
-// (speed), 0x37 and 0x39 (positions) and the profile queries 0x26 .. 0x30 are
-// lines; the run state and the limits of 0x3B and the inputs of 0x42 are 0/1
-// step lines (1: the byte is not zero, as the traffic log writes them).
+// of two controllers on one RS-485 bus are two series. The values are those of
+// the command table, by the code whose reply feeds them; values (speed,
+// positions, the profile) are lines, the run state, the limits and the inputs
+// 0/1 step lines (1: the byte is not zero, as the traffic log writes them).
+#include "commands/commandtable.h"
 #include "link/record.h"
 
 #include <QIODevice>
@@ -22,13 +23,12 @@
 
 class SeriesModel {
 public:
-    enum class Shape { Line, Step };
+    using Shape = Commands::Shape;
     // What a reply of a command code carries: its value, or one byte of a
     // status or input reply.
     struct Value {
-        quint8 code;      // the reply's command code
-        int part;         // which byte of a status or input reply (0 for a value)
-        const char *name; // the name's source text (context "SeriesModel")
+        quint8 code; // the reply's command code
+        int part;    // which byte of a status or input reply (0 for a value)
         Shape shape;
     };
     // One series: one value of one controller on one line.
