@@ -1,8 +1,9 @@
 // t3208tool: the commissioning and debugging window for T3208 controllers.
 #include "codec/cp936.h"
 #include "commands/language.h"
-#include "link/portmap.h"
-#include "link/routedlink.h"
+#include "transport/portmap.h"
+#include "transport/routedlink.h"
+#include "transport/transport.h"
 #include "sim/simlink.h"
 #include "ui/frmmain.h"
 
@@ -31,9 +32,10 @@ int main(int argc, char *argv[]) {
     parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QStringLiteral("Map a port name of the window to a device, e.g. COM1=/dev/ttyUSB0 "
-                       "(repeatable; overrides T3208_COMn)."),
-        QStringLiteral("COMn=PATH"));
+        QStringLiteral("Map a port name of the window to a device or a serial server, e.g. "
+                       "COM1=/dev/ttyUSB0, COM2=tcp://192.168.1.20:4001 or "
+                       "COM3=rfc2217://[::1]:4002 (repeatable; overrides T3208_COMn)."),
+        QStringLiteral("COMn=NAME"));
     parser.addOption(port);
     const QCommandLineOption simulate(
         QStringLiteral("simulate"),
@@ -74,8 +76,17 @@ int main(int argc, char *argv[]) {
                      qPrintable(language));
 
     QStringList overrides = parser.values(port);
+    for (const QString &o : overrides) {
+        // A malformed port name, with the forms accepted.
+        QString error;
+        if (const qsizetype eq = o.indexOf(u'=');
+            eq > 0 && eq < o.size() - 1 && !Transport::check(o.mid(eq + 1), &error)) {
+            std::fprintf(stderr, "t3208tool: --port %s: %s\n", qPrintable(o), qPrintable(error));
+            return 2;
+        }
+    }
     if (const QStringList bad = PortMap::malformed(overrides); !bad.isEmpty()) {
-        std::fprintf(stderr, "t3208tool: --port expects COMn=PATH with n from 1 to 9, not: %s\n",
+        std::fprintf(stderr, "t3208tool: --port expects COMn=NAME with n from 1 to 9, not: %s\n",
                      qPrintable(bad.join(QStringLiteral(", "))));
         return 2;
     }
@@ -88,7 +99,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    auto *link = new RoutedLink(new PortLink);
+    RoutedLink *link = Transport::link();
     if (parser.isSet(simulate)) {
         const QString device = QStringLiteral("simulated-T3208");
         link->route(device, new SimLink);

@@ -1,6 +1,8 @@
 // t3208-sim: a simulated T3208 controller on a pseudo-terminal or a serial
-// device. The first line on standard output names the terminal to open, e.g.
-// "t3208-sim: serving on /dev/pts/5". While it runs, lines on standard input
+// device, and with --listen on a TCP port as well, as a serial server would
+// serve it. The first line on standard output names the terminal to open, e.g.
+// "t3208-sim: serving on /dev/pts/5"; with --listen the second names the
+// port ("t3208-sim: listening on tcp://127.0.0.1:4001"). While it runs, lines on standard input
 // change the simulated hardware:
 //   inputs PATTERN   IN5..IN1 as five 0/1 characters (1 = input on)
 //   status           prints address, positions, speed and switches
@@ -114,8 +116,15 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption echo(QStringLiteral("echo"),
                                   QStringLiteral("The line echoes every request back to its "
                                                  "sender (RS-485 without echo suppression)."));
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QStringLiteral("Serve on a TCP port as well: tcp://HOST:PORT (raw bytes) or "
+                       "rfc2217://HOST:PORT (Telnet with Com Port Control). HOST is the address "
+                       "listened on (tcp://:PORT: 127.0.0.1 only); PORT 0 lets the system "
+                       "choose."),
+        QStringLiteral("NAME"));
     parser.addOptions({device, baud, address, delay, inputs, left, right, origin, fault, every,
-                       splitGap, verbose, echo});
+                       splitGap, verbose, echo, listen});
     parser.process(app);
 
     SimController model;
@@ -183,7 +192,15 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "t3208-sim: line lost: %s\n", qPrintable(reason));
         QCoreApplication::exit(1);
     });
+    QString listening;
+    if (parser.isSet(listen) && !server.listen(parser.value(listen), &listening, &error)) {
+        std::fprintf(stderr, "t3208-sim: cannot listen on %s: %s\n",
+                     qPrintable(parser.value(listen)), qPrintable(error));
+        return 1;
+    }
     std::printf("t3208-sim: serving on %s\n", qPrintable(path));
+    if (!listening.isEmpty())
+        std::printf("t3208-sim: listening on %s\n", qPrintable(listening));
     std::fflush(stdout);
 
     // Commands on standard input; end of input just stops listening.

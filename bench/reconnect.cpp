@@ -11,7 +11,7 @@
 //
 // QT_QPA_PLATFORM defaults to offscreen.
 #include "benchutil.h"
-#include "link/portmap.h"
+#include "transport/portmap.h"
 #include "ui/frmmain.h"
 
 #include <QApplication>

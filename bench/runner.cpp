@@ -10,7 +10,7 @@
 //           around it are printed.
 // QT_QPA_PLATFORM defaults to offscreen.
 #include "benchutil.h"
-#include "link/portmap.h"
+#include "transport/portmap.h"
 #include "ui/frmmain.h"
 
 #include <QApplication>

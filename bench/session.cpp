@@ -32,7 +32,7 @@
 // Without --phase every phase runs. QT_QPA_PLATFORM defaults to offscreen.
 #include "benchutil.h"
 #include "codec/checksum.h"
-#include "link/portmap.h"
+#include "transport/portmap.h"
 #include "ui/frmmain.h"
 
 #include <QApplication>

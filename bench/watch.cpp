@@ -20,7 +20,7 @@
 // the watch phase. QT_QPA_PLATFORM defaults to offscreen.
 #include "benchutil.h"
 #include "codec/framing.h"
-#include "link/portmap.h"
+#include "transport/portmap.h"
 #include "link/receive.h"
 #include "link/seriesmodel.h"
 #include "ui/frmmain.h"

@@ -3,6 +3,7 @@
 # packages given as arguments are added to them.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
+      ser2net
       libgl-dev xvfb xauth imagemagick fonts-wqy-microhei fonts-freefont-ttf
       libmodbus-dev mbpoll dpkg-dev fakeroot lintian appstream desktop-file-utils man-db
       qt6-tools-dev qt6-l10n-tools

@@ -933,6 +933,10 @@
         <source>自动查询: 请勾选要查询的项目</source>
         <translation>Automatic query: tick the items to query</translation>
     </message>
+    <message>
+        <source>正在连接: </source>
+        <translation>Connecting: </translation>
+    </message>
 </context>
 <context>
     <name>IoSubst</name>
@@ -950,6 +954,57 @@
     <message>
         <source>无法删除文件</source>
         <translation>Cannot delete the file</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkLink</name>
+    <message>
+        <source>服务器关闭了连接</source>
+        <translation>the server closed the connection</translation>
+    </message>
+    <message>
+        <source>服务器上的端口正被另一个客户端使用 (%1)</source>
+        <translation>the port on the server is in use by another client (%1)</translation>
+    </message>
+    <message>
+        <source>另一个客户端接管了服务器上的端口 (%1)</source>
+        <translation>another client took over the port on the server (%1)</translation>
+    </message>
+    <message>
+        <source>服务器无法打开它的串口设备 (%1)</source>
+        <translation>the server cannot open its serial device (%1)</translation>
+    </message>
+    <message>
+        <source>%1 不是网络端口</source>
+        <translation>%1 is not a network port</translation>
+    </message>
+    <message>
+        <source>%1: 连接超时 (%2 ms 内没有连上)</source>
+        <translation>%1: connection timed out (not connected within %2 ms)</translation>
+    </message>
+    <message>
+        <source>%1 不是 RFC 2217 服务器 (%2 ms 内没有 Telnet 协商)。原始 TCP 端口请用 tcp://%3</source>
+        <translation>%1 is not an RFC 2217 server (no Telnet negotiation within %2 ms). For a raw TCP port use tcp://%3</translation>
+    </message>
+    <message>
+        <source>%1: 连接被拒绝 (服务器没有在该端口监听)</source>
+        <translation>%1: connection refused (nothing listens on that port)</translation>
+    </message>
+    <message>
+        <source>%1: 找不到主机 %2</source>
+        <translation>%1: host %2 not found</translation>
+    </message>
+    <message>
+        <source>%1: 没有到主机的路由 (%2)</source>
+        <translation>%1: no route to the host (%2)</translation>
+    </message>
+    <message>
+        <source>%1: 连接超时</source>
+        <translation>%1: connection timed out</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -1063,6 +1118,57 @@
     </message>
 </context>
 <context>
+    <name>PortName</name>
+    <message>
+        <source>可用的端口名: 设备路径 (如 /dev/ttyUSB0)、tcp://主机:端口、rfc2217://主机:端口 (IPv6 地址写在方括号内, 如 tcp://[::1]:4001)</source>
+        <translation>Accepted port names: a device path (such as /dev/ttyUSB0), tcp://HOST:PORT, rfc2217://HOST:PORT (an IPv6 address in brackets, such as tcp://[::1]:4001)</translation>
+    </message>
+    <message>
+        <source>端口名为空</source>
+        <translation>The port name is empty</translation>
+    </message>
+    <message>
+        <source>未知的端口类型 &quot;%1://&quot;</source>
+        <translation>Unknown kind of port &quot;%1://&quot;</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 的 IPv6 地址缺少 &quot;]&quot;</source>
+        <translation>&quot;%1&quot;: the IPv6 address lacks its &quot;]&quot;</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 缺少端口号</source>
+        <translation>&quot;%1&quot; has no port number</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 不是 IPv6 地址</source>
+        <translation>&quot;%1&quot; is not an IPv6 address</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: IPv6 地址要写在方括号内</source>
+        <translation>&quot;%1&quot;: an IPv6 address goes in brackets</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 缺少主机</source>
+        <translation>&quot;%1&quot; has no host</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 不是有效的主机名</source>
+        <translation>&quot;%1&quot; is not a valid host name</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 的端口号 &quot;%2&quot; 无效</source>
+        <translation>&quot;%1&quot;: the port number &quot;%2&quot; is not valid</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 的端口号 %2 不在 1..65535 之内</source>
+        <translation>&quot;%1&quot;: the port number %2 is not within 1..65535</translation>
+    </message>
+    <message>
+        <source>%1。%2</source>
+        <translation>%1. %2</translation>
+    </message>
+</context>
+<context>
     <name>PortSettings</name>
     <message>
         <source>无效的串口设置 &quot;%1&quot;</source>
@@ -1143,6 +1249,29 @@
     <message>
         <source>西门子标准格式:</source>
         <translation>Siemens standard format:</translation>
+    </message>
+</context>
+<context>
+    <name>Transport</name>
+    <message>
+        <source>线路设置由服务器决定</source>
+        <translation>line settings are the server&apos;s</translation>
+    </message>
+    <message>
+        <source>%1 (等待服务器确认)</source>
+        <translation>%1 (awaiting the server&apos;s answer)</translation>
+    </message>
+    <message>
+        <source>%1 (服务器未确认)</source>
+        <translation>%1 (not acknowledged by the server)</translation>
+    </message>
+    <message>
+        <source>%1 (服务器已确认)</source>
+        <translation>%1 (acknowledged by the server)</translation>
+    </message>
+    <message>
+        <source>%1 (服务器已确认; 请求的是 %2)</source>
+        <translation>%1 (acknowledged by the server; %2 was asked for)</translation>
     </message>
 </context>
 <context>

@@ -4,8 +4,9 @@
 #include "automation/runner.h"
 #include "codec/framing.h"
 #include "codec/hextext.h"
-#include "link/portsettings.h"
-#include "link/seriallink.h"
+#include "transport/portsettings.h"
+#include "transport/routedlink.h"
+#include "transport/transport.h"
 #include "link/session.h"
 #include "link/transmit.h"
 #include "sim/simlink.h"
@@ -169,6 +170,8 @@ int Program::exec() {
         return usage(QStringLiteral("no port: give --port DEVICE or --simulate"));
     if (!m_args.port.isEmpty() && m_args.simulate)
         return usage(QStringLiteral("--port and --simulate exclude each other"));
+    if (QString error; !m_args.port.isEmpty() && !Transport::check(m_args.port, &error))
+        return usage(error);
     if (QString error; !PortSettings::parse(PortSettings::settingsText(m_args.baud), &error))
         return usage(error);
     if (m_args.registerForm && !RegisterForm::offsetNumber(m_args.offset))
@@ -223,13 +226,23 @@ int Program::commands() {
 
 int Program::openLine(qint32 baud, QString *device) {
     if (!m_session) {
-        SerialLink *link = m_args.simulate ? static_cast<SerialLink *>(new SimLink)
-                                           : static_cast<SerialLink *>(new PortLink);
+        RoutedLink *link = Transport::link();
+        if (m_args.simulate)
+            link->route(SimulatedDevice, new SimLink);
         m_session = new Session(link, this);
+        // A connect to a serial server may take as long as a reply may.
+        if (m_args.timeoutMs)
+            m_session->setOpenTimeout(*m_args.timeoutMs);
         // A script learns of a lost line from the exit status (3); it does not
         // wait for the device to come back.
         m_session->setAutoReconnect(false);
         connect(m_session, &Session::recorded, this, &Program::onRecord);
+        // What an RFC 2217 server applied may differ from what was asked.
+        connect(m_session, &Session::lineChanged, this, [this](const QString &text, bool settled) {
+            if (settled && m_device.startsWith(QLatin1String("rfc2217://"), Qt::CaseInsensitive))
+                std::fprintf(stderr, "t3208ctl: %s: %s\n", m_device.toUtf8().constData(),
+                             text.toUtf8().constData());
+        });
         connect(m_session, &Session::lost, this, [this](const QString &reason) {
             m_lost = reason;
             if (m_loop)
@@ -253,10 +266,42 @@ int Program::openLine(qint32 baud, QString *device) {
     PortSettings::Line line;
     line.baud = baud;
     QString error;
-    if (!m_session->open(*device, line, &error)) {
+    bool opened = m_session->open(*device, line, &error);
+    if (opened && m_session->connecting()) {
+        // A network port: connecting, Ctrl+C still heard.
+        bool ended = false;
+        const auto onOpened = connect(m_session, &Session::opened, this, [&] {
+            ended = true;
+            if (m_loop)
+                m_loop->quit();
+        });
+        const auto onFailed =
+            connect(m_session, &Session::openFailed, this, [&](const QString &, const QString &why) {
+                ended = true;
+                opened = false;
+                error = why;
+                if (m_loop)
+                    m_loop->quit();
+            });
+        waitUntil(Forever, [&] { return ended; });
+        disconnect(onOpened);
+        disconnect(onFailed);
+        if (!ended) { // interrupted
+            m_session->close();
+            return Interrupted;
+        }
+    }
+    if (!opened) {
         std::fprintf(stderr, "t3208ctl: cannot open %s: %s\n", device->toUtf8().constData(),
                      error.toUtf8().constData());
         return PortFailed;
+    }
+    if (!m_lineNoted && device->startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
+        m_lineNoted = true;
+        std::fprintf(stderr,
+                     "t3208ctl: %s is a raw TCP port: the baud rate, data bits, parity and stop "
+                     "bits are the server's; -b does not apply\n",
+                     device->toUtf8().constData());
     }
     return Success;
 }
@@ -318,6 +363,9 @@ Awaited::Verdict Program::exchange(const std::function<void()> &send, int timeou
                     *reply = r;
             }
     };
+    // On a network port the server's packing delay and the round trip come
+    // on top of the line time.
+    timeoutMs += m_session->addedLatencyMs();
     *sentUs = -1;
     send();
     if (awaited)

@@ -98,6 +98,7 @@ private:
     std::function<void(const Records::Record &)> m_watch;
     qint64 m_startUs = 0;
     QString m_device;
+    bool m_lineNoted = false; // a raw network port's note given
     std::FILE *m_out = stdout;
 };
 

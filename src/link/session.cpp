@@ -1,6 +1,6 @@
 #include "link/session.h"
 
-#include "link/seriallink.h"
+#include "transport/seriallink.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,6 +24,9 @@ Session::Session(SerialLink *link, QObject *parent)
     m_link->setParent(this);
     connect(m_link, &SerialLink::dataArrived, this, &Session::readWaiting);
     connect(m_link, &SerialLink::lost, this, &Session::lineLost);
+    connect(m_link, &SerialLink::opened, this, &Session::linkOpened);
+    connect(m_link, &SerialLink::openFailed, this, &Session::linkOpenFailed);
+    connect(m_link, &SerialLink::lineChanged, this, &Session::linkLineChanged);
     m_silence.setSingleShot(true);
     m_silence.setTimerType(Qt::PreciseTimer);
     connect(&m_silence, &QTimer::timeout, this, &Session::expireSilence);
@@ -53,6 +56,11 @@ TrafficSide Session::received() const {
 QString Session::device() const {
     QMutexLocker lock(&m_viewLock);
     return m_device;
+}
+
+QString Session::lineText() const {
+    QMutexLocker lock(&m_viewLock);
+    return m_lineText;
 }
 
 void Session::publish(Records::Record r) {
@@ -89,7 +97,7 @@ void Session::recordEvent(Records::Kind kind, const QString &detail) {
 }
 
 bool Session::open(const QString &device, const PortSettings::Line &line, QString *error) {
-    return open(device, line, error, Reconnector::pathLocator(device), 50);
+    return open(device, line, error, m_link->locator(device), 50);
 }
 
 bool Session::open(const QString &device, const PortSettings::Line &line, QString *error,
@@ -100,7 +108,17 @@ bool Session::open(const QString &device, const PortSettings::Line &line, QStrin
     m_line = line;
     m_locate = std::move(locate);
     m_lookMs = lookMs;
-    applyLine(line);
+    if (m_link->connecting()) {
+        m_pendingDevice = device;
+        m_connecting = true;
+        return true;
+    }
+    finishOpen(device);
+    return true;
+}
+
+void Session::finishOpen(const QString &device) {
+    applyLine(m_line);
     {
         QMutexLocker lock(&m_viewLock);
         m_device = device;
@@ -109,20 +127,66 @@ bool Session::open(const QString &device, const PortSettings::Line &line, QStrin
     recordEvent(Records::Kind::Opened, device);
     if (m_link->bytesWaiting() > 0)
         readWaiting();
-    return true;
 }
 
-void Session::applyLine(const PortSettings::Line &line) {
-    // A character is 10 bits at 8N1; the RTU gap rule is 3.5 of them.
-    const qint64 gapUs = 35LL * 1'000'000 / std::max<qint64>(1, line.baud);
-    m_assembler.setRtuSilenceUs(std::max(Frames::Assembler::DefaultRtuSilenceUs, gapUs));
+void Session::linkOpened() {
+    if (m_waiting) {
+        finishReopen(m_pendingDevice);
+        return;
+    }
+    if (!m_connecting.exchange(false))
+        return;
+    finishOpen(m_pendingDevice);
+    emit opened(m_pendingDevice);
+}
+
+void Session::linkOpenFailed(const QString &reason) {
+    // While waiting for a lost line the next look tries again.
+    if (!m_connecting.exchange(false))
+        return;
+    emit openFailed(m_pendingDevice, reason);
+}
+
+void Session::linkLineChanged() {
+    if (m_open)
+        applyLine(m_line);
+}
+
+void Session::setLine(const PortSettings::Line &line) {
+    m_line = line;
+    m_link->setLine(line);
+    if (m_open)
+        applyLine(line);
+}
+
+void Session::setOpenTimeout(int ms) {
+    m_link->setOpenTimeout(ms);
+}
+
+void Session::applyLine(const PortSettings::Line &) {
+    // The transport knows the rate in force (a server may have applied
+    // another than the one asked for).
+    m_assembler.setRtuSilenceUs(
+        std::max(Frames::Assembler::DefaultRtuSilenceUs, m_link->rtuSilenceUs()));
+    m_addedLatencyMs = m_link->addedLatencyMs();
+    const LineState state = m_link->lineState();
+    const QString text = state.text();
+    bool changed = false;
+    {
+        QMutexLocker lock(&m_viewLock);
+        changed = text != m_lineText;
+        m_lineText = text;
+    }
     m_open = true;
+    if (changed)
+        emit lineChanged(text, state.source != LineState::Source::Pending);
 }
 
 void Session::close() {
     stopWatch();
     const bool wasOpen = m_link->isOpen();
     const bool wasWaiting = m_waiting.exchange(false);
+    m_connecting = false;
     m_reconnect.stop();
     m_link->close();
     forgetLine();
@@ -170,9 +234,21 @@ void Session::giveUpHeld() {
 }
 
 bool Session::reopen(const QString &device) {
+    if (m_link->connecting())
+        return false; // the connect under way ends first
     QString error;
     if (!m_link->open(device, m_line, &error))
         return false;
+    if (m_link->connecting()) {
+        m_pendingDevice = device;
+        return false; // opened() ends the wait
+    }
+    finishReopen(device);
+    return true;
+}
+
+void Session::finishReopen(const QString &device) {
+    m_reconnect.stop();
     m_assembler.reset();
     applyLine(m_line);
     m_waiting = false;
@@ -184,7 +260,6 @@ bool Session::reopen(const QString &device) {
     emit reconnected(device);
     if (m_link->bytesWaiting() > 0)
         readWaiting();
-    return true;
 }
 
 void Session::forgetLine() {

@@ -27,9 +27,9 @@
 #include "automation/runner.h"
 #include "codec/frameassembler.h"
 #include "commands/registerform.h"
-#include "link/portsettings.h"
+#include "transport/portsettings.h"
 #include "link/receive.h"
-#include "link/reconnect.h"
+#include "transport/reconnect.h"
 #include "link/record.h"
 #include "link/recordlog.h"
 #include "link/transmit.h"
@@ -56,6 +56,15 @@ public:
 
     // Thread-safe.
     bool isOpen() const { return m_open.load(); }
+    // An open is under way on a line that connects (a network port); it ends
+    // with opened() or openFailed().
+    bool connecting() const { return m_connecting.load(); }
+    // The line settings in force as the transport knows them, for the status
+    // bar ("9600,n,8,1", "线路设置由服务器决定", "19200,n,8,1 (服务器已确认)").
+    QString lineText() const;
+    // What a reply's wait adds on this line beyond the line time (a network
+    // server's packing delay and the round trip); 0 for a local device.
+    int addedLatencyMs() const { return m_addedLatencyMs.load(); }
     // The line was lost and the session waits for the same device to come
     // back (isOpen() is false meanwhile).
     bool waiting() const { return m_waiting.load(); }
@@ -79,15 +88,23 @@ public:
     // Session thread only.
     SerialLink *link() const { return m_link; }
     // Opens the line as open() does; after a loss the same device is looked
-    // for with `locate` every `lookMs` (open() looks for the path itself).
+    // for with `locate` every `lookMs` (open() asks the transport where the
+    // device is).
     bool open(const QString &device, const PortSettings::Line &line, QString *error,
               Reconnector::Locator locate, int lookMs);
 
 public slots:
-    // Opens the line; false with *error set when it cannot be opened. The RTU
-    // silence is 100 ms or 3.5 characters at the line's rate, whichever is longer.
+    // Opens the line; false with *error set when it cannot be opened. True
+    // when it is open, or when connecting has begun (connecting(); then
+    // opened() or openFailed() follows). The RTU silence is 100 ms or 3.5
+    // characters at the line's rate in force, whichever is longer.
     bool open(const QString &device, const PortSettings::Line &line, QString *error);
-    // Closes the line, or ends the wait for a lost one.
+    // Changes the settings of the open line (a network server is asked only
+    // for what changed).
+    void setLine(const PortSettings::Line &line);
+    // How long a connect may take (network ports; 3 s by default).
+    void setOpenTimeout(int ms);
+    // Closes the line, ends the wait for a lost one, or abandons a connect.
     void close();
     // On (the default): a lost line is waited for and reopened with the same
     // settings; the runner stays stopped. Off: a loss closes the line. Turning
@@ -131,6 +148,13 @@ signals:
     void receivedChanged();
     // A send was refused by the register rewrite; nothing was shown or sent.
     void refused(const QString &text);
+    // A connect under way succeeded: the line is open at `device`.
+    void opened(const QString &device);
+    // A connect under way failed; nothing is open.
+    void openFailed(const QString &device, const QString &reason);
+    // The line settings in force changed; `settled`: not waiting for a
+    // server's answer any more.
+    void lineChanged(const QString &text, bool settled);
     // The open line was lost; the session has closed it (reconnecting is off).
     void lost(const QString &reason);
     // The open line was lost; the session waits for `device` to come back.
@@ -152,6 +176,11 @@ private:
     // Gives up the bytes held of a frame the loss broke, as the silence would.
     void giveUpHeld();
     bool reopen(const QString &device);
+    void finishOpen(const QString &device);
+    void finishReopen(const QString &device);
+    void linkOpened();
+    void linkOpenFailed(const QString &reason);
+    void linkLineChanged();
     void applyLine(const PortSettings::Line &line);
     // Numbers, stamps with the port and emits a record; frames are shown on
     // their view first.
@@ -184,6 +213,9 @@ private:
     TrafficSide m_sent;
     TrafficSide m_received;
     QString m_device;
+    QString m_lineText;
+    // The device of an open or reopen still connecting.
+    QString m_pendingDevice;
     mutable std::atomic<bool> m_sentNotified{false};
     mutable std::atomic<bool> m_receivedNotified{false};
     qint64 m_epochUs = 0;
@@ -194,6 +226,8 @@ private:
     RecordLog m_log;
 
     std::atomic<bool> m_open{false};
+    std::atomic<bool> m_connecting{false};
+    std::atomic<int> m_addedLatencyMs{0};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_waiting{false};
     std::atomic<bool> m_autoReconnect{true};

@@ -1,9 +1,16 @@
 #include "sim/lineserver.h"
 
 #include "sim/outbox.h"
+#include "transport/portname.h"
+#include "transport/rfc2217.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
 
+#include <memory>
 #include <optional>
 
 #include <cerrno>
@@ -144,10 +151,109 @@ bool LineServer::start(int fd, QString *error) {
     m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &LineServer::onWritable);
+    startClock();
+    return true;
+}
+
+void LineServer::startClock() {
+    if (m_clock.isActive())
+        return;
     m_elapsed.start();
     m_advanced = 0;
     m_clock.start();
+}
+
+bool LineServer::listen(const QString &name, QString *listening, QString *error) {
+    QString text = name;
+    if (const qsizetype sep = text.indexOf(QLatin1String("://"));
+        sep >= 0 && text.mid(sep + 3).startsWith(u':'))
+        text.insert(sep + 3, QLatin1String("127.0.0.1"));
+    // Port 0 asks the system for a free port.
+    const bool anyPort = text.endsWith(QLatin1String(":0"));
+    const auto parsed = PortName::parse(anyPort ? text.chopped(1) + u'1' : text, error);
+    if (!parsed)
+        return false;
+    if (!parsed->isNetwork()) {
+        if (error)
+            *error = QStringLiteral("--listen takes tcp://HOST:PORT or rfc2217://HOST:PORT");
+        return false;
+    }
+    QHostAddress address;
+    if (!address.setAddress(parsed->host)) {
+        const QHostInfo info = QHostInfo::fromName(parsed->host);
+        if (info.addresses().isEmpty()) {
+            if (error)
+                *error = QStringLiteral("cannot resolve %1: %2").arg(parsed->host, info.errorString());
+            return false;
+        }
+        address = info.addresses().first();
+    }
+    m_listener = new QTcpServer(this);
+    if (!m_listener->listen(address, anyPort ? 0 : parsed->port)) {
+        if (error)
+            *error = m_listener->errorString();
+        delete m_listener;
+        m_listener = nullptr;
+        return false;
+    }
+    m_telnetServer = parsed->kind == PortName::Kind::Rfc2217;
+    connect(m_listener, &QTcpServer::newConnection, this, &LineServer::onClient);
+    if (listening) {
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                                 ? u'[' + address.toString() + u']'
+                                 : address.toString();
+        *listening = QStringLiteral("%1://%2:%3")
+                         .arg(m_telnetServer ? QStringLiteral("rfc2217") : QStringLiteral("tcp"),
+                              host)
+                         .arg(m_listener->serverPort());
+    }
+    startClock();
     return true;
+}
+
+void LineServer::onClient() {
+    while (QTcpSocket *next = m_listener->nextPendingConnection()) {
+        if (m_client) {
+            // The new client takes over the line; replies on their way to the
+            // old one are dropped.
+            m_client->disconnect(this);
+            m_client->abort();
+            m_client->deleteLater();
+            m_outbox->clear();
+        }
+        m_client = next;
+        m_client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(m_client, &QTcpSocket::readyRead, this, &LineServer::onClientReadable);
+        connect(m_client, &QTcpSocket::disconnected, this, [this, next] {
+            if (m_client == next) {
+                m_client = nullptr;
+                next->deleteLater();
+            }
+        });
+        if (m_telnetServer) {
+            m_telnet = std::make_unique<Rfc2217::Server>();
+            m_client->write(m_telnet->greeting());
+        }
+    }
+}
+
+void LineServer::onClientReadable() {
+    if (!m_client)
+        return;
+    const QByteArray bytes = m_client->readAll();
+    if (!m_telnet) {
+        take(bytes);
+        return;
+    }
+    const Rfc2217::Output out = m_telnet->feed(bytes);
+    if (!out.reply.isEmpty())
+        m_client->write(out.reply);
+    if (m_verbose)
+        for (const Rfc2217::Output::Sub &s : out.subs)
+            std::fprintf(stderr, "com-port %d %s\n", s.command,
+                         s.value.toHex(' ').toUpper().constData());
+    if (!out.data.isEmpty())
+        take(out.data);
 }
 
 void LineServer::addController(Controller *model, const FaultInjector &faults) {
@@ -167,19 +273,7 @@ void LineServer::onReadable() {
     for (;;) {
         const ssize_t n = ::read(m_fd, buf, sizeof buf);
         if (n > 0) {
-            const QByteArray bytes(buf, n);
-            if (m_verbose)
-                logLine("<-", bytes);
-            if (m_echo)
-                send(bytes);
-            tick();
-            for (const QByteArray &reply : m_model->receive(bytes))
-                for (const FaultInjector::Piece &piece : m_faults.apply(reply))
-                    m_outbox->post(piece.bytes, m_replyDelayMs + piece.delayMs);
-            for (Member &m : m_others)
-                for (const QByteArray &reply : m.model->receive(bytes))
-                    for (const FaultInjector::Piece &piece : m.faults.apply(reply))
-                        m_outbox->post(piece.bytes, m_replyDelayMs + piece.delayMs);
+            take(QByteArray(buf, n));
             continue;
         }
         if (n < 0 && (errno == EINTR))
@@ -192,11 +286,30 @@ void LineServer::onReadable() {
     }
 }
 
+void LineServer::take(const QByteArray &bytes) {
+    if (m_verbose)
+        logLine("<-", bytes);
+    if (m_echo)
+        send(bytes);
+    tick();
+    for (const QByteArray &reply : m_model->receive(bytes))
+        for (const FaultInjector::Piece &piece : m_faults.apply(reply))
+            m_outbox->post(piece.bytes, m_replyDelayMs + piece.delayMs);
+    for (Member &m : m_others)
+        for (const QByteArray &reply : m.model->receive(bytes))
+            for (const FaultInjector::Piece &piece : m.faults.apply(reply))
+                m_outbox->post(piece.bytes, m_replyDelayMs + piece.delayMs);
+}
+
 void LineServer::send(const QByteArray &bytes) {
-    if (m_fd < 0)
-        return;
     if (m_verbose)
         logLine("->", bytes);
+    if (m_client) {
+        m_client->write(m_telnet ? Rfc2217::escape(bytes) : bytes);
+        m_client->flush();
+    }
+    if (m_fd < 0)
+        return;
     m_out += bytes;
     if (m_out.size() > kMaxBacklog)
         m_out.remove(0, m_out.size() - kMaxBacklog);

@@ -12,7 +12,15 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
 class QSocketNotifier;
+class QTcpServer;
+class QTcpSocket;
+
+namespace Rfc2217 {
+class Server;
+}
 
 namespace Sim {
 
@@ -41,6 +49,13 @@ public:
     // Opens a serial device in raw mode, 8 data bits, no parity, 1 stop bit,
     // at `baud` (a rate the system knows).
     bool openDevice(const QString &path, qint32 baud, QString *error);
+    // Serves the controller on a TCP port as well, as a serial server would:
+    // "tcp://HOST:PORT" raw, "rfc2217://HOST:PORT" with Telnet Com Port
+    // Control (every setting answered with the value asked for). HOST is the
+    // address listened on ("tcp://:PORT": loopback); PORT 0 lets the system
+    // choose. One client at a time: a new one takes over from the old.
+    // *listening is the name clients connect to.
+    bool listen(const QString &name, QString *listening, QString *error);
 
 signals:
     // The terminal failed (a device unplugged); the server has stopped.
@@ -48,6 +63,11 @@ signals:
 
 private:
     bool start(int fd, QString *error);
+    void startClock();
+    // Bytes from the line, whichever way they came.
+    void take(const QByteArray &bytes);
+    void onClient();
+    void onClientReadable();
     void onReadable();
     void onWritable();
     void send(const QByteArray &bytes);
@@ -66,6 +86,10 @@ private:
     QList<Member> m_others;
     bool m_echo = false;
     int m_fd = -1;
+    QTcpServer *m_listener = nullptr;
+    QTcpSocket *m_client = nullptr;
+    bool m_telnetServer = false;
+    std::unique_ptr<Rfc2217::Server> m_telnet;
     int m_keeper = -1;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;

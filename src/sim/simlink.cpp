@@ -18,8 +18,9 @@ SimLink::SimLink(SimController *model, QObject *parent)
 
 SimLink::~SimLink() = default;
 
-bool SimLink::open(const QString &, const PortSettings::Line &, QString *) {
+bool SimLink::open(const QString &, const PortSettings::Line &line, QString *) {
     close();
+    m_asked = line;
     m_rx.clear();
     m_open = true;
     m_elapsed.start();

@@ -5,7 +5,7 @@
 // link is open it runs the controller's clock on a 10 ms timer (real elapsed
 // time), so motion goes on in real time; closing drops replies still on their
 // way and stops the clock.
-#include "link/seriallink.h"
+#include "transport/seriallink.h"
 #include "sim/controller.h"
 #include "sim/faults.h"
 

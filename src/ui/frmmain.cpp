@@ -11,9 +11,10 @@
 #include "commands/extended.h"
 #include "commands/language.h"
 #include "commands/registerform.h"
-#include "link/portsettings.h"
-#include "link/portwatcher.h"
-#include "link/seriallink.h"
+#include "transport/portsettings.h"
+#include "transport/portwatcher.h"
+#include "transport/routedlink.h"
+#include "transport/transport.h"
 #include "ui/indicator.h"
 #include "ui/plotview.h"
 #include "ui/replyview.h"
@@ -98,7 +99,7 @@ template <typename F> void FrmMain::inSessionAndWait(F &&f) {
 
 FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::FrmMain>()), m_ports(std::move(ports)),
-      m_session(new Session(link ? link : new PortLink)), m_sentView(nullptr),
+      m_session(new Session(link ? link : Transport::link())), m_sentView(nullptr),
       m_receivedView(nullptr) {
     initTexts();
     ui->setupUi(this);
@@ -721,11 +722,15 @@ void FrmMain::openPort() {
     m_ports.pin(*number);
     if (line && device.isEmpty())
         error = tr("COM%1 没有对应的串口设备").arg(*number);
+    // A malformed network name is refused before anything is opened.
+    const bool named = !device.isEmpty() && Transport::check(device, &error);
     bool opened = false;
-    if (line && !device.isEmpty())
+    bool connecting = false;
+    if (line && named)
         inSessionAndWait(
             [&, locate = m_ports.locator(*number), every = m_ports.locatorIntervalMs(*number)] {
                 opened = m_session->open(device, *line, &error, locate, every);
+                connecting = opened && m_session->connecting();
             });
     m_openPort = opened ? *number : 0;
     if (!opened) {
@@ -735,9 +740,12 @@ void FrmMain::openPort() {
         return;
     }
     setPortControls(true);
-    showStatus([text = QStringLiteral("COM%1 → %2  %3").arg(*number).arg(device, settings)] {
-        return text;
-    });
+    if (connecting) {
+        // Nothing waits on the connect; "关闭" abandons it.
+        showStatus([device] { return tr("正在连接: ") + device; });
+        return;
+    }
+    showOpenStatus();
 }
 
 void FrmMain::closePort() {

@@ -2,7 +2,7 @@
 // The main window: reads its controls, calls the codec, command and link
 // layers, and writes their results back.
 #include "commands/catalogue.h"
-#include "link/portmap.h"
+#include "transport/portmap.h"
 #include "link/receive.h"
 #include "link/recordqueue.h"
 #include "link/session.h"
@@ -140,6 +140,12 @@ private:
     void openPort();
     void closePort();
     void portLost(const QString &reason);
+    // A network port's connect ended (frmmainport.cpp).
+    void portOpened(const QString &device);
+    void portOpenFailed(const QString &device, const QString &reason);
+    // The status bar's line for the open port: COMn, its device, the line
+    // settings in force.
+    void showOpenStatus();
     // Reconnecting (frmmainport.cpp).
     void bindPortWatch();
     void applyAutoReconnect(bool on);

@@ -1,9 +1,10 @@
 // The window's side of a line that comes and goes: reconnecting after a loss,
 // the "串口" menu, and the label that says what the chosen COMn opens, kept up
 // to date while adapters are plugged and unplugged.
-#include "link/portsettings.h"
+#include "transport/portsettings.h"
 
-#include "link/portwatcher.h"
+#include "transport/portname.h"
+#include "transport/portwatcher.h"
 #include "ui/codetexts.h"
 #include "ui/frmmain.h"
 #include "ui_frmmain.h"
@@ -19,6 +20,15 @@ void FrmMain::bindPortWatch() {
     connect(m_session, &Session::reconnecting, this,
             [this](const QString &device, const QString &) { portWaiting(device); });
     connect(m_session, &Session::reconnected, this, &FrmMain::portReconnected);
+    connect(m_session, &Session::opened, this, &FrmMain::portOpened);
+    connect(m_session, &Session::openFailed, this, &FrmMain::portOpenFailed);
+    // A server's answer to the line settings shows when it comes.
+    connect(m_session, &Session::lineChanged, this, [this] {
+        if (m_openPort && m_session->isOpen()) {
+            showOpenStatus();
+            showPortDevice();
+        }
+    });
 
     QMenu *menu = menuBar()->addMenu(QString());
     CodeTexts::bind(menu, "FrmMain", QT_TRANSLATE_NOOP("FrmMain", "串口"));
@@ -82,6 +92,29 @@ void FrmMain::portWaiting(const QString &device) {
     showStatus([device] { return tr("串口已断开，等待重新连接: ") + device; });
 }
 
+void FrmMain::showOpenStatus() {
+    showStatus([this, n = m_openPort] {
+        return QStringLiteral("COM%1 → %2  %3").arg(n).arg(m_session->device(), m_session->lineText());
+    });
+}
+
+void FrmMain::portOpened(const QString &) {
+    if (!m_openPort || !m_session->isOpen())
+        return; // closed again before this arrived
+    showOpenStatus();
+    showPortDevice();
+}
+
+void FrmMain::portOpenFailed(const QString &, const QString &reason) {
+    if (!m_openPort)
+        return; // abandoned by "关闭"
+    m_ports.unpin(m_openPort);
+    m_openPort = 0;
+    setPortControls(false);
+    showStatus(nullptr);
+    message(tr("串口打开失败:") + reason);
+}
+
 void FrmMain::portReconnected(const QString &device) {
     if (!m_session->isOpen())
         return; // closed again before this arrived
@@ -101,7 +134,12 @@ void FrmMain::runStoppedByLoss() {
 
 void FrmMain::showPortDevice() {
     const auto n = PortSettings::portNumber(ui->Combo1->currentText());
-    const QString text = n ? m_ports.label(*n) : QString();
+    QString text = n ? m_ports.label(*n) : QString();
+    // A network port shows the line settings in force there (a server may
+    // have applied another rate than the one asked for).
+    if (n && *n == m_openPort && m_session->isOpen() &&
+        PortName::looksNetwork(m_session->device()))
+        text += QStringLiteral(" · ") + m_session->lineText();
     m_portDevice->setText(text.isEmpty() ? tr("未找到设备") : text);
     m_portDevice->setToolTip(m_portDevice->text());
 }

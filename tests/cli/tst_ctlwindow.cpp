@@ -5,7 +5,7 @@
 // from the master. Also: the captions the tool takes as aliases are exactly
 // the captions only one button of the window has.
 #include "cli/requests.h"
-#include "link/seriallink.h"
+#include "transport/seriallink.h"
 #include "link/session.h"
 #include "support/pty.h"
 #include "windowfixture.h"

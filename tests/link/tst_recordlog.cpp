@@ -3,7 +3,7 @@
 // removed folder and rotation into numbered files. CSV is read back by a small
 // RFC 4180 reader written here, independently of the writer.
 #include "link/recordlog.h"
-#include "link/seriallink.h"
+#include "transport/seriallink.h"
 #include "link/session.h"
 #include "support/csv.h"
 #include "support/pty.h"

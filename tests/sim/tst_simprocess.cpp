@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <cerrno>
@@ -109,6 +110,8 @@ private slots:
     void inputsFromStandardInput();
     void badOptionsAreRefused_data();
     void badOptionsAreRefused();
+    void listensOnTcp_data();
+    void listensOnTcp();
 };
 
 void TstSimProcess::exchanges_data() {
@@ -230,6 +233,8 @@ void TstSimProcess::badOptionsAreRefused_data() {
     QTest::newRow("limit not a number") << QStringList{"--left-limit", "abc"};
     QTest::newRow("device that does not exist")
         << QStringList{"--device", "/nonexistent/tty-t3208"};
+    QTest::newRow("listen on an unknown scheme") << QStringList{"--listen", "udp://:4001"};
+    QTest::newRow("listen on a device path") << QStringList{"--listen", "/dev/ttyS0"};
 }
 
 void TstSimProcess::badOptionsAreRefused() {
@@ -240,6 +245,68 @@ void TstSimProcess::badOptionsAreRefused() {
     QVERIFY(p.exitCode() != 0);
     QVERIFY(!p.readAllStandardOutput().contains("serving on"));
     QVERIFY(!p.readAllStandardError().isEmpty());
+}
+
+void TstSimProcess::listensOnTcp_data() {
+    QTest::addColumn<QString>("listen");
+    QTest::newRow("tcp, loopback by default") << "tcp://:0";
+    QTest::newRow("tcp on 127.0.0.1") << "tcp://127.0.0.1:0";
+    QTest::newRow("rfc2217") << "rfc2217://:0";
+}
+
+void TstSimProcess::listensOnTcp() {
+    QFETCH(QString, listen);
+    const bool telnet = listen.startsWith(QLatin1String("rfc2217"));
+    QProcess p;
+    p.start(QStringLiteral(T3208_SIM_EXE), {QStringLiteral("--listen"), listen});
+    QVERIFY(p.waitForStarted(5000));
+    QByteArray out;
+    QDeadlineTimer deadline(5000);
+    while (out.count('\n') < 2 && !deadline.hasExpired() && p.waitForReadyRead(100))
+        out += p.readAllStandardOutput();
+    out += p.readAllStandardOutput();
+    const QList<QByteArray> lines = out.split('\n');
+    QVERIFY2(lines.size() >= 2 && lines[1].startsWith("t3208-sim: listening on "), out.constData());
+    const QString name = QString::fromLatin1(lines[1].mid(24)).trimmed();
+    // Loopback unless another address is given; the port the system chose.
+    const QString prefix = telnet ? QStringLiteral("rfc2217://127.0.0.1:")
+                                  : QStringLiteral("tcp://127.0.0.1:");
+    QVERIFY2(name.startsWith(prefix), qPrintable(name));
+    const quint16 port = quint16(name.mid(prefix.size()).toUInt());
+    QVERIFY(port > 0);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(3000));
+    QByteArray got;
+    auto readFor = [&](int ms) {
+        QDeadlineTimer until(ms);
+        while (!until.hasExpired())
+            if (socket.waitForReadyRead(20))
+                got += socket.readAll();
+    };
+    if (telnet) {
+        // It greets (asking for Com Port Control) and answers a rate asked for.
+        readFor(300);
+        QVERIFY2(got.contains(bytes({255, 253, 44})), got.toHex(' ').constData());
+        got.clear();
+        socket.write(bytes({255, 250, 44, 1, 0, 0, 0x4B, 0, 255, 240}));
+        readFor(300);
+        QCOMPARE(got.toHex(' '), bytes({255, 250, 44, 101, 0, 0, 0x4B, 0, 255, 240}).toHex(' '));
+        got.clear();
+    }
+    // A speed query answered; the reply's FF (in the CRC of speed 0 for
+    // 01 36 04) doubled on the Telnet form only.
+    socket.write(rtu(bytes({0x01, 0x36, 0x00})));
+    const QByteArray reply = rtu(bytes({0x01, 0x36, 0x04, 0x00, 0x00, 0x00, 0x00}));
+    QVERIFY(reply.contains(char(0xFF)));
+    readFor(300);
+    QByteArray expected = reply;
+    if (telnet)
+        expected.replace(QByteArray(1, char(0xFF)), QByteArray(2, char(0xFF)));
+    QCOMPARE(got.toHex(' '), expected.toHex(' '));
+    p.terminate();
+    p.waitForFinished(3000);
 }
 
 QTEST_GUILESS_MAIN(TstSimProcess)

@@ -3,7 +3,7 @@
 // afresh), and the session polling the simulated controller: queries in turn
 // at the interval, their replies decoded, a move seen as rising positions,
 // the read form of the register option, a stop on a port loss or a close.
-#include "link/portsettings.h"
+#include "transport/portsettings.h"
 #include "link/session.h"
 #include "link/watch.h"
 #include "sim/simlink.h"

@@ -5,8 +5,8 @@
 // typed and states shown survive the switch; and the English window fits a
 // 1366x768 screen without a cut caption.
 #include "commands/language.h"
-#include "link/routedlink.h"
-#include "link/seriallink.h"
+#include "transport/routedlink.h"
+#include "transport/seriallink.h"
 #include "sim/simlink.h"
 #include "windowfixture.h"
 

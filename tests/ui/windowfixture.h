@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for driving the window in tests: COM1 mapped to a given device and
 // nothing else, controls found by objectName, clicks.
-#include "link/portmap.h"
+#include "transport/portmap.h"
 #include "ui/frmmain.h"
 
 #include "support/pty.h"

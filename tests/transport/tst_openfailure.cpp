@@ -2,8 +2,8 @@
 // The causes through stand-in lookups, the process lookup against a made-up
 // /proc and lock directory, and the real thing: a missing device, a device in
 // use by this very process, and a device opened by a user outside its group.
-#include "link/openfailure.h"
-#include "link/seriallink.h"
+#include "transport/openfailure.h"
+#include "transport/seriallink.h"
 #include "support/pty.h"
 
 #include <QProcess>

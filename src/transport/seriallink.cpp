@@ -1,9 +1,54 @@
-#include "link/seriallink.h"
+#include "transport/seriallink.h"
 
-#include "link/openfailure.h"
-#include "link/portmap.h"
+#include "transport/openfailure.h"
+#include "transport/portmap.h"
 
+#include <QCoreApplication>
 #include <QSerialPort>
+
+#include <algorithm>
+
+QString LineState::text() const {
+    const QString settings = PortSettings::text(line);
+    switch (source) {
+    case Source::Local:
+        return settings;
+    case Source::Server:
+        return QCoreApplication::translate("Transport", "线路设置由服务器决定");
+    case Source::Pending:
+        return QCoreApplication::translate("Transport", "%1 (等待服务器确认)").arg(settings);
+    case Source::Unacknowledged:
+        return QCoreApplication::translate("Transport", "%1 (服务器未确认)").arg(settings);
+    case Source::Acknowledged:
+        if (line == asked)
+            return QCoreApplication::translate("Transport", "%1 (服务器已确认)").arg(settings);
+        return QCoreApplication::translate("Transport", "%1 (服务器已确认; 请求的是 %2)")
+            .arg(settings, PortSettings::text(asked));
+    }
+    return settings;
+}
+
+void SerialLink::setLine(const PortSettings::Line &line) {
+    m_asked = line;
+}
+
+LineState SerialLink::lineState() const {
+    LineState s;
+    s.line = s.asked = m_asked;
+    return s;
+}
+
+qint64 SerialLink::rtuSilenceUs() const {
+    const LineState s = lineState();
+    if (s.source == LineState::Source::Server)
+        return 0;
+    // A character is 10 bits at 8N1; the RTU gap rule is 3.5 of them.
+    return 35LL * 1'000'000 / std::max<qint64>(1, s.line.baud);
+}
+
+Reconnector::Locator SerialLink::locator(const QString &device) const {
+    return Reconnector::pathLocator(device);
+}
 
 PortLink::PortLink(QObject *parent) : SerialLink(parent), m_port(new QSerialPort(this)) {
     connect(m_port, &QSerialPort::errorOccurred, this,
@@ -16,10 +61,7 @@ PortLink::~PortLink() = default;
 bool PortLink::open(const QString &device, const PortSettings::Line &line, QString *error) {
     close();
     m_port->setPortName(device);
-    m_port->setBaudRate(line.baud);
-    m_port->setParity(line.parity);
-    m_port->setDataBits(line.dataBits);
-    m_port->setStopBits(line.stopBits);
+    apply(line);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port->open(QIODevice::ReadWrite)) {
 #ifdef Q_OS_UNIX
@@ -42,6 +84,19 @@ bool PortLink::open(const QString &device, const PortSettings::Line &line, QStri
     }
     m_port->clear(QSerialPort::AllDirections);
     return true;
+}
+
+void PortLink::apply(const PortSettings::Line &line) {
+    m_asked = line;
+    m_port->setBaudRate(line.baud);
+    m_port->setParity(QSerialPort::Parity(int(line.parity)));
+    m_port->setDataBits(QSerialPort::DataBits(line.dataBits));
+    m_port->setStopBits(QSerialPort::StopBits(int(line.stopBits)));
+}
+
+void PortLink::setLine(const PortSettings::Line &line) {
+    apply(line);
+    emit lineChanged();
 }
 
 void PortLink::close() {

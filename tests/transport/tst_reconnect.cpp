@@ -3,7 +3,7 @@
 // up the bytes the loss broke, keeps the list runner stopped, and can be told
 // to stop waiting.
 #include "link/record.h"
-#include "link/seriallink.h"
+#include "transport/seriallink.h"
 #include "link/session.h"
 #include "support/replug.h"
 #include "support/wire.h"

@@ -1,4 +1,4 @@
-#include "link/openfailure.h"
+#include "transport/openfailure.h"
 
 #include <QCoreApplication>
 

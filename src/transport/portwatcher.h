@@ -2,7 +2,7 @@
 // Follows the system's serial ports while the window is open: lists them on a
 // thread of its own every so often (listing opens no port) and reports the
 // list when it differs from the last one.
-#include "link/portmap.h"
+#include "transport/portmap.h"
 
 #include <QObject>
 #include <QThread>

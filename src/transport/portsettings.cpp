@@ -1,4 +1,4 @@
-#include "link/portsettings.h"
+#include "transport/portsettings.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -10,6 +10,22 @@ std::optional<int> portNumber(const QString &name) {
         if (name == QStringLiteral("COM%1").arg(n))
             return n;
     return std::nullopt;
+}
+
+QString text(const Line &line) {
+    const char *parity = line.parity == Parity::Even    ? "e"
+                         : line.parity == Parity::Odd   ? "o"
+                         : line.parity == Parity::Mark  ? "m"
+                         : line.parity == Parity::Space ? "s"
+                                                        : "n";
+    const char *stop = line.stopBits == StopBits::Two          ? "2"
+                       : line.stopBits == StopBits::OneAndHalf ? "1.5"
+                                                               : "1";
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(line.baud)
+        .arg(QLatin1String(parity))
+        .arg(line.dataBits)
+        .arg(QLatin1String(stop));
 }
 
 QString settingsText(const QString &baudText) {
@@ -35,15 +51,15 @@ std::optional<Line> parse(const QString &settings, QString *error) {
     line.baud = baud;
     const QString parity = parts[1].trimmed().toLower();
     if (parity == u"n")
-        line.parity = QSerialPort::NoParity;
+        line.parity = Parity::None;
     else if (parity == u"e")
-        line.parity = QSerialPort::EvenParity;
+        line.parity = Parity::Even;
     else if (parity == u"o")
-        line.parity = QSerialPort::OddParity;
+        line.parity = Parity::Odd;
     else if (parity == u"m")
-        line.parity = QSerialPort::MarkParity;
+        line.parity = Parity::Mark;
     else if (parity == u"s")
-        line.parity = QSerialPort::SpaceParity;
+        line.parity = Parity::Space;
     else
         return fail(
             QCoreApplication::translate("PortSettings", "无效的校验位 \"%1\"").arg(parts[1]));
@@ -51,14 +67,14 @@ std::optional<Line> parse(const QString &settings, QString *error) {
     if (!ok || bits < 5 || bits > 8)
         return fail(
             QCoreApplication::translate("PortSettings", "无效的数据位 \"%1\"").arg(parts[2]));
-    line.dataBits = QSerialPort::DataBits(bits);
+    line.dataBits = bits;
     const QString stop = parts[3].trimmed();
     if (stop == u"1")
-        line.stopBits = QSerialPort::OneStop;
+        line.stopBits = StopBits::One;
     else if (stop == u"1.5")
-        line.stopBits = QSerialPort::OneAndHalfStop;
+        line.stopBits = StopBits::OneAndHalf;
     else if (stop == u"2")
-        line.stopBits = QSerialPort::TwoStop;
+        line.stopBits = StopBits::Two;
     else
         return fail(
             QCoreApplication::translate("PortSettings", "无效的停止位 \"%1\"").arg(parts[3]));

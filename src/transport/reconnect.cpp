@@ -1,4 +1,4 @@
-#include "link/reconnect.h"
+#include "transport/reconnect.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // A real serial port against a pseudo-terminal: opening by path, bytes both
 // ways, a refused open, and the loss of the line when the far end hangs up
 // (reported once, and no busy loop afterwards).
-#include "link/seriallink.h"
+#include "transport/seriallink.h"
 #include "support/pty.h"
 
 #include <QSignalSpy>

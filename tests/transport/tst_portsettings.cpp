@@ -1,5 +1,7 @@
 // Port names "COM1" .. "COM9" and the line settings text "baud,parity,data,stop".
-#include "link/portsettings.h"
+#include "transport/portsettings.h"
+
+#include <QSerialPort>
 
 #include <QtTest>
 

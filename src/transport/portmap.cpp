@@ -1,6 +1,7 @@
-#include "link/portmap.h"
+#include "transport/portmap.h"
 
-#include "link/portsettings.h"
+#include "transport/portname.h"
+#include "transport/portsettings.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -28,7 +29,8 @@ QStringList PortMap::malformed(const QStringList &overrides) {
     QStringList bad;
     for (const QString &o : overrides) {
         const qsizetype eq = o.indexOf(u'=');
-        if (eq <= 0 || eq == o.size() - 1 || !PortSettings::portNumber(o.left(eq)))
+        if (eq <= 0 || eq == o.size() - 1 || !PortSettings::portNumber(o.left(eq)) ||
+            !PortName::parse(o.mid(eq + 1), nullptr))
             bad << o;
     }
     return bad;
@@ -149,7 +151,11 @@ std::function<QString()> PortMap::locator(int n) const {
             const auto now = find(lister(), adapter);
             return now ? now->location : QString();
         };
-    return [path = device(n)] { return QFileInfo::exists(path) ? path : QString(); };
+    const QString path = device(n);
+    // A serial server is never known to be back until a connect succeeds.
+    if (PortName::looksNetwork(path))
+        return [path] { return path; };
+    return [path] { return QFileInfo::exists(path) ? path : QString(); };
 }
 
 int PortMap::locatorIntervalMs(int n) const {

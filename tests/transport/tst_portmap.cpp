@@ -2,7 +2,7 @@
 // environment's T3208_COMn, then the n-th listed port (USB adapters first, each
 // group in natural order of its location). The environment and the system's
 // port list are stand-ins here.
-#include "link/portmap.h"
+#include "transport/portmap.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "link/portwatcher.h"
+#include "transport/portwatcher.h"
 
 #include <QTimer>
 
