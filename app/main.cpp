@@ -5,6 +5,7 @@
 #include "link/routedlink.h"
 #include "sim/simlink.h"
 #include "ui/frmmain.h"
+#include "ui/settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -14,48 +15,87 @@
 #include <QTimer>
 #include <cstdio>
 
+namespace {
+
+// The options of the command line. They apply to the run they are given
+// for and are never remembered: only choices made in the window are.
+struct Options {
+    QCommandLineParser parser;
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("Map a port name of the window to a device, e.g. "
+                                           "COM1=/dev/ttyUSB0 (repeatable; overrides T3208_COMn)."),
+                            QStringLiteral("COMn=PATH")};
+    QCommandLineOption simulate{
+        QStringLiteral("simulate"),
+        QStringLiteral("Attach a simulated T3208 controller (address 1) as COM1.")};
+    QCommandLineOption lang{
+        QStringLiteral("lang"),
+        QStringLiteral("Language of the window for this run: zh (Chinese) or en (English); "
+                       "overrides the remembered choice and the system's language."),
+        QStringLiteral("zh|en")};
+    QCommandLineOption noReconnect{
+        QStringLiteral("no-reconnect"),
+        QStringLiteral("For this run, close the port when its line is lost instead of waiting "
+                       "for the same device to come back and reopening it.")};
+    QCommandLineOption log{
+        QStringLiteral("log"),
+        QStringLiteral("Keep every frame and link event in a CSV traffic log from the start."),
+        QStringLiteral("FILE")};
+
+    Options() {
+        parser.setApplicationDescription(QStringLiteral(
+            "Commissioning and debugging tool for T3208 stepper-motor controllers."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        for (const QCommandLineOption *o : {&port, &simulate, &lang, &noReconnect, &log})
+            parser.addOption(*o);
+    }
+};
+
+} // namespace
+
 int main(int argc, char *argv[]) {
+    QCoreApplication::setOrganizationName(QStringLiteral("t3208tool"));
+    QCoreApplication::setApplicationName(QStringLiteral("t3208tool"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(T3208_VERSION));
+
+    // The options are read before the window's application is made: --help
+    // and --version print and exit on a machine without a display. Qt's own
+    // options (-platform, -style ...) are not known yet and are let through;
+    // the full reading below judges them.
+    Options options;
+    QCommandLineParser &parser = options.parser;
+    {
+        QStringList args;
+        for (int i = 0; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        parser.parse(args);
+        if (parser.isSet(QStringLiteral("help-all"))) {
+            // Qt's own options are listed by the application that takes
+            // them; the minimal platform needs no display and shows nothing.
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "minimal");
+        } else if (parser.isSet(QStringLiteral("help")) ||
+                   parser.isSet(QStringLiteral("version"))) {
+            // Printed, as every Qt program prints them, by an application
+            // that needs no display; the parser exits.
+            QCoreApplication core(argc, argv);
+            parser.process(core);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("t3208tool"));
-    QApplication::setApplicationName(QStringLiteral("t3208tool"));
-    QApplication::setApplicationVersion(QStringLiteral(T3208_VERSION));
     // The desktop entry's name, so a Wayland desktop ties the window to it,
     // and the installed icon of that name.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.t3208tool.t3208tool"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.t3208tool.t3208tool")));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Commissioning and debugging tool for T3208 stepper-motor controllers."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption port(
-        QStringLiteral("port"),
-        QStringLiteral("Map a port name of the window to a device, e.g. COM1=/dev/ttyUSB0 "
-                       "(repeatable; overrides T3208_COMn)."),
-        QStringLiteral("COMn=PATH"));
-    parser.addOption(port);
-    const QCommandLineOption simulate(
-        QStringLiteral("simulate"),
-        QStringLiteral("Attach a simulated T3208 controller (address 1) as COM1."));
-    parser.addOption(simulate);
-    const QCommandLineOption lang(
-        QStringLiteral("lang"),
-        QStringLiteral("Language of the window: zh (Chinese) or en (English); overrides the "
-                       "remembered choice and the system's language."),
-        QStringLiteral("zh|en"));
-    parser.addOption(lang);
-    const QCommandLineOption noReconnect(
-        QStringLiteral("no-reconnect"),
-        QStringLiteral("Close the port when its line is lost instead of waiting for the same "
-                       "device to come back and reopening it."));
-    parser.addOption(noReconnect);
-    const QCommandLineOption log(
-        QStringLiteral("log"),
-        QStringLiteral("Keep every frame and link event in a CSV traffic log from the start."),
-        QStringLiteral("FILE"));
-    parser.addOption(log);
     parser.process(app);
+    const QCommandLineOption &port = options.port;
+    const QCommandLineOption &simulate = options.simulate;
+    const QCommandLineOption &lang = options.lang;
+    const QCommandLineOption &noReconnect = options.noReconnect;
+    const QCommandLineOption &log = options.log;
 
     const QString asked = parser.value(lang);
     if (!asked.isEmpty() && !Language::codes().contains(asked)) {
@@ -66,7 +106,7 @@ int main(int argc, char *argv[]) {
     // The language chosen in the window is remembered for the next start.
     QSettings settings;
     const QString language = Language::choose(
-        asked, settings.value(QStringLiteral("language")).toString(), QLocale::system());
+        asked, settings.value(SettingsKey::Language).toString(), QLocale::system());
     if (!Language::install(app, language))
         std::fprintf(stderr,
                      "t3208tool: the %s translation cannot be loaded; the window stays "
@@ -95,10 +135,11 @@ int main(int argc, char *argv[]) {
         overrides << QStringLiteral("COM1=") + device;
     }
     FrmMain w{PortMap(overrides), link};
-    QObject::connect(&w, &FrmMain::languageChosen, &app, [&settings](const QString &code) {
-        settings.setValue(QStringLiteral("language"), code);
-    });
+    // The remembered choices, then what the command line asks of this run
+    // on top of them; from here on only choices made in the window are
+    // written, each when it is made.
     w.restoreSettings(settings);
+    w.keepSettings(&settings);
     if (parser.isSet(noReconnect))
         w.setAutoReconnect(false);
     w.show();
@@ -113,7 +154,5 @@ int main(int argc, char *argv[]) {
             if (qEnvironmentVariableIsSet("T3208_QUIT_WHEN_SHOWN"))
                 QCoreApplication::quit();
         });
-    const int status = app.exec();
-    w.saveSettings(settings);
-    return status;
+    return app.exec();
 }

@@ -113,6 +113,12 @@ public:
     // control's described default.
     void restoreSettings(QSettings &settings);
     void saveSettings(QSettings &settings) const;
+    // From here on each choice made in the window (a menu item, a dialog's
+    // folder, the watch's ticks and interval, the language box, the window's
+    // size and place) is written to `settings` when it is made, and synced
+    // at once. What the program sets for one run (setAutoReconnect,
+    // startLog, a language installed before the window) is not written.
+    void keepSettings(QSettings *settings);
     // The folder the list dialogs open in; the folder of the file last chosen
     // in either of them.
     QString listFolder() const { return m_listFolder; }
@@ -120,6 +126,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     // A change of the installed language writes every text again.
     void changeEvent(QEvent *event) override;
 
@@ -135,6 +144,11 @@ signals:
     void languageChosen(const QString &code);
 
 private:
+    // Writes one remembered choice (a null value removes it), when settings
+    // are kept.
+    void keep(QLatin1StringView key, const QVariant &value);
+    void keepGeometry();
+    void keepWatchChoices();
     void openPort();
     void closePort();
     void portLost(const QString &reason);
@@ -226,6 +240,9 @@ private:
     // A remembered size and place, applied again after the first show, when
     // the layouts have taken the buttons' final widths.
     QByteArray m_restoredGeometry;
+    // Where choices are written as they are made (keepSettings); none by default.
+    QSettings *m_kept = nullptr;
+    QTimer m_geometryKeep{this};
     WatchPanel *m_watch = nullptr;
     PlotView *m_plot = nullptr;
     QDockWidget *m_plotDock = nullptr;

@@ -6,6 +6,7 @@
 #include "link/portwatcher.h"
 #include "ui/codetexts.h"
 #include "ui/frmmain.h"
+#include "ui/settings.h"
 #include "ui_frmmain.h"
 
 #include <QAction>
@@ -29,6 +30,8 @@ void FrmMain::bindPortWatch() {
     m_autoReconnect->setCheckable(true);
     m_autoReconnect->setChecked(true);
     connect(m_autoReconnect, &QAction::toggled, this, &FrmMain::applyAutoReconnect);
+    connect(m_autoReconnect, &QAction::triggered, this,
+            [this](bool on) { keep(SettingsKey::AutoReconnect, on); });
 
     // What the chosen COMn opens, on a row of its own under the port box.
     m_portDevice = new QLabel(ui->Frame4);
