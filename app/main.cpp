@@ -145,11 +145,14 @@ int main(int argc, char *argv[]) {
     w.show();
     if (parser.isSet(log))
         w.startLog(parser.value(log));
-    // For start-up measurements: report once the window has been shown and
-    // its first events handled, and optionally quit.
+    // For start-up measurements and scripted checks: report once the window
+    // has been shown and its first events handled, with the choices in force
+    // for this run, and optionally quit.
     if (qEnvironmentVariableIsSet("T3208_REPORT_SHOWN"))
-        QTimer::singleShot(0, &app, [] {
-            std::printf("shown\n");
+        QTimer::singleShot(0, &app, [&w] {
+            std::printf("shown\nlanguage %s\nreconnect %s\nlog %s\n",
+                        qPrintable(Language::current()), w.autoReconnect() ? "on" : "off",
+                        qPrintable(w.logFile()));
             std::fflush(stdout);
             if (qEnvironmentVariableIsSet("T3208_QUIT_WHEN_SHOWN"))
                 QCoreApplication::quit();

@@ -116,10 +116,14 @@ private slots:
     void fitsALaptopScreen_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("switchTo"); // "" = no switch
-        QTest::newRow("Chinese") << "zh" << "";
-        QTest::newRow("English") << "en" << "";
-        QTest::newRow("Chinese, switched to English") << "zh" << "en";
-        QTest::newRow("English, switched to Chinese") << "en" << "zh";
+        QTest::newRow("Chinese") << "zh"
+                                 << "";
+        QTest::newRow("English") << "en"
+                                 << "";
+        QTest::newRow("Chinese, switched to English") << "zh"
+                                                      << "en";
+        QTest::newRow("English, switched to Chinese") << "en"
+                                                      << "zh";
     }
     void fitsALaptopScreen() {
         QFETCH(QString, start);
