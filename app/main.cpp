@@ -7,6 +7,7 @@
 #include "sim/simlink.h"
 #include "ui/frmmain.h"
 #include "ui/mainwindows.h"
+#include "ui/settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -16,49 +17,90 @@
 #include <QTimer>
 #include <cstdio>
 
+namespace {
+
+// The options of the command line. They apply to the run they are given
+// for and are never remembered: only choices made in the window are.
+struct Options {
+    QCommandLineParser parser;
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("Map a port name of the window to a device or a serial "
+                                           "server, e.g. COM1=/dev/ttyUSB0, "
+                                           "COM2=tcp://192.168.1.20:4001 or "
+                                           "COM3=rfc2217://[::1]:4002 (repeatable; overrides "
+                                           "T3208_COMn)."),
+                            QStringLiteral("COMn=NAME")};
+    QCommandLineOption simulate{
+        QStringLiteral("simulate"),
+        QStringLiteral("Attach a simulated T3208 controller (address 1) as COM1.")};
+    QCommandLineOption lang{
+        QStringLiteral("lang"),
+        QStringLiteral("Language of the window for this run: zh (Chinese) or en (English); "
+                       "overrides the remembered choice and the system's language."),
+        QStringLiteral("zh|en")};
+    QCommandLineOption noReconnect{
+        QStringLiteral("no-reconnect"),
+        QStringLiteral("For this run, close the port when its line is lost instead of waiting "
+                       "for the same device to come back and reopening it.")};
+    QCommandLineOption log{
+        QStringLiteral("log"),
+        QStringLiteral("Keep every frame and link event in a CSV traffic log from the start."),
+        QStringLiteral("FILE")};
+
+    Options() {
+        parser.setApplicationDescription(QStringLiteral(
+            "Commissioning and debugging tool for T3208 stepper-motor controllers."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        for (const QCommandLineOption *o : {&port, &simulate, &lang, &noReconnect, &log})
+            parser.addOption(*o);
+    }
+};
+
+} // namespace
+
 int main(int argc, char *argv[]) {
+    QCoreApplication::setOrganizationName(QStringLiteral("t3208tool"));
+    QCoreApplication::setApplicationName(QStringLiteral("t3208tool"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(T3208_VERSION));
+
+    // The options are read before the window's application is made: --help
+    // and --version print and exit on a machine without a display. Qt's own
+    // options (-platform, -style ...) are not known yet and are let through;
+    // the full reading below judges them.
+    Options options;
+    QCommandLineParser &parser = options.parser;
+    {
+        QStringList args;
+        for (int i = 0; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        parser.parse(args);
+        if (parser.isSet(QStringLiteral("help-all"))) {
+            // Qt's own options are listed by the application that takes
+            // them; the minimal platform needs no display and shows nothing.
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "minimal");
+        } else if (parser.isSet(QStringLiteral("help")) ||
+                   parser.isSet(QStringLiteral("version"))) {
+            // Printed, as every Qt program prints them, by an application
+            // that needs no display; the parser exits.
+            QCoreApplication core(argc, argv);
+            parser.process(core);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("t3208tool"));
-    QApplication::setApplicationName(QStringLiteral("t3208tool"));
-    QApplication::setApplicationVersion(QStringLiteral(T3208_VERSION));
     // The desktop entry's name, so a Wayland desktop ties the window to it,
     // and the installed icon of that name.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.t3208tool.t3208tool"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.t3208tool.t3208tool")));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Commissioning and debugging tool for T3208 stepper-motor controllers."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption port(
-        QStringLiteral("port"),
-        QStringLiteral("Map a port name of the window to a device or a serial server, e.g. "
-                       "COM1=/dev/ttyUSB0, COM2=tcp://192.168.1.20:4001 or "
-                       "COM3=rfc2217://[::1]:4002 (repeatable; overrides T3208_COMn)."),
-        QStringLiteral("COMn=NAME"));
-    parser.addOption(port);
-    const QCommandLineOption simulate(
-        QStringLiteral("simulate"),
-        QStringLiteral("Attach a simulated T3208 controller (address 1) as COM1."));
-    parser.addOption(simulate);
-    const QCommandLineOption lang(
-        QStringLiteral("lang"),
-        QStringLiteral("Language of the window: zh (Chinese) or en (English); overrides the "
-                       "remembered choice and the system's language."),
-        QStringLiteral("zh|en"));
-    parser.addOption(lang);
-    const QCommandLineOption noReconnect(
-        QStringLiteral("no-reconnect"),
-        QStringLiteral("Close the port when its line is lost instead of waiting for the same "
-                       "device to come back and reopening it."));
-    parser.addOption(noReconnect);
-    const QCommandLineOption log(
-        QStringLiteral("log"),
-        QStringLiteral("Keep every frame and link event in a CSV traffic log from the start."),
-        QStringLiteral("FILE"));
-    parser.addOption(log);
     parser.process(app);
+    const QCommandLineOption &port = options.port;
+    const QCommandLineOption &simulate = options.simulate;
+    const QCommandLineOption &lang = options.lang;
+    const QCommandLineOption &noReconnect = options.noReconnect;
+    const QCommandLineOption &log = options.log;
 
     const QString asked = parser.value(lang);
     if (!asked.isEmpty() && !Language::codes().contains(asked)) {
@@ -69,7 +111,7 @@ int main(int argc, char *argv[]) {
     // The language chosen in the window is remembered for the next start.
     QSettings settings;
     const QString language = Language::choose(
-        asked, settings.value(QStringLiteral("language")).toString(), QLocale::system());
+        asked, settings.value(SettingsKey::Language).toString(), QLocale::system());
     if (!Language::install(app, language))
         std::fprintf(stderr,
                      "t3208tool: the %s translation cannot be loaded; the window stays "
@@ -113,24 +155,26 @@ int main(int argc, char *argv[]) {
             mapped << QStringLiteral("COM1=") + device;
         }
         auto *w = new FrmMain(PortMap(mapped), link);
-        QObject::connect(w, &FrmMain::languageChosen, &app, [&settings](const QString &code) {
-            settings.setValue(QStringLiteral("language"), code);
-        });
+        // The remembered choices, then what the command line asks of this
+        // run on top of them; from here on only choices made in the window
+        // are written, each when it is made.
         w->restoreSettings(settings);
+        w->keepSettings(&settings);
         if (parser.isSet(noReconnect))
             w->setAutoReconnect(false);
         return w;
     });
-    // What a window remembers is kept when it closes; the last one closed wins.
-    windows.closing = [&settings](FrmMain *w) { w->saveSettings(settings); };
     FrmMain *first = windows.open();
     if (parser.isSet(log))
         first->startLog(parser.value(log));
-    // For start-up measurements: report once the window has been shown and
-    // its first events handled, and optionally quit.
+    // For start-up measurements and scripted checks: report once the window
+    // has been shown and its first events handled, with the choices in force
+    // for this run, and optionally quit.
     if (qEnvironmentVariableIsSet("T3208_REPORT_SHOWN"))
-        QTimer::singleShot(0, &app, [] {
-            std::printf("shown\n");
+        QTimer::singleShot(0, &app, [first] {
+            std::printf("shown\nlanguage %s\nreconnect %s\nlog %s\n",
+                        qPrintable(Language::current()), first->autoReconnect() ? "on" : "off",
+                        qPrintable(first->logFile()));
             std::fflush(stdout);
             if (qEnvironmentVariableIsSet("T3208_QUIT_WHEN_SHOWN"))
                 QCoreApplication::quit();

@@ -69,6 +69,16 @@ if(qm_files)
   install(FILES ${qm_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/t3208tool/translations)
 endif()
 
+# What the package ships, and nothing else: scripts/package.sh builds this
+# target alone (no test, no benchmark).
+add_custom_target(shipped DEPENDS install_data)
+add_dependencies(shipped t3208tool)
+foreach(program t3208-sim t3208ctl)
+  if(TARGET ${program})
+    add_dependencies(shipped ${program})
+  endif()
+endforeach()
+
 # The package test packs what is built: everything installed first.
 if(TARGET tst_package)
   add_dependencies(tst_package t3208tool install_data)

@@ -19,6 +19,7 @@
 #include "ui/plotview.h"
 #include "ui/replyview.h"
 #include "ui/settingspanel.h"
+#include "ui/settings.h"
 #include "ui_frmmain.h"
 
 #include <QActionGroup>
@@ -171,10 +172,21 @@ FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
             return;
         }
         QSize want = QSize(1360, 690).expandedTo(minimumSizeHint());
-        if (const QScreen *screen = this->screen())
-            want = want.boundedTo(screen->availableGeometry().size() - QSize(0, 30))
-                       .expandedTo(minimumSizeHint());
+        const QScreen *screen = this->screen();
+        if (!screen) {
+            resize(want);
+            return;
+        }
+        // The frame (title bar and borders) must fit the screen's free area
+        // too; before the window manager has framed the window, room for a
+        // title bar is assumed.
+        const QRect free = screen->availableGeometry();
+        const QSize frame = (frameGeometry().size() - size()).expandedTo(QSize(8, 30));
+        want = want.boundedTo(free.size() - frame).expandedTo(minimumSizeHint());
         resize(want);
+        if (!free.contains(frameGeometry()) && want.width() + frame.width() <= free.width() &&
+            want.height() + frame.height() <= free.height())
+            move(free.topLeft());
     });
 
     // The mapping is looked up when the tooltip is asked for: listing the
@@ -219,8 +231,10 @@ void FrmMain::languageActivated(int index) {
     const QString code = codes.at(index);
     if (code == Language::current())
         return;
-    if (Language::install(*QCoreApplication::instance(), code))
-        emit languageChosen(code);
+    if (!Language::install(*QCoreApplication::instance(), code))
+        return;
+    keep(SettingsKey::Language, code);
+    emit languageChosen(code);
 }
 
 void FrmMain::changeEvent(QEvent *event) {
@@ -390,6 +404,7 @@ void FrmMain::bindCommandList() {
         if (path.isEmpty())
             return;
         m_listFolder = QFileInfo(path).absolutePath();
+        keep(SettingsKey::ListFolder, m_listFolder);
         if (!CommSetting::FileExists(path)) {
             message(tr("文件名无效,请重新打开!"));
             return;
@@ -401,6 +416,7 @@ void FrmMain::bindCommandList() {
         if (path.isEmpty())
             return;
         m_listFolder = QFileInfo(path).absolutePath();
+        keep(SettingsKey::ListFolder, m_listFolder);
         if (CommSetting::FileExists(path) && !ask(tr("是否覆盖文件？"), tr("文件保存")))
             return;
         saveListFile(path);
@@ -799,7 +815,10 @@ void FrmMain::bindMenus() {
         item->setChecked(mode == m_traffic->timestamps());
         item->setData(int(mode));
         m_timestampItems->addAction(item);
-        connect(item, &QAction::triggered, this, [this, mode] { setTimestamps(mode); });
+        connect(item, &QAction::triggered, this, [this, mode] {
+            setTimestamps(mode);
+            keep(SettingsKey::Timestamps, int(mode));
+        });
     }
 
     QMenu *log = menuBar()->addMenu(QString());
@@ -843,7 +862,8 @@ void FrmMain::chooseLog() {
         return;
     if (QFileInfo::exists(path) && !ask(tr("是否覆盖文件？"), tr("开始记录")))
         return;
-    startLog(path);
+    if (startLog(path))
+        keep(SettingsKey::LogFolder, m_logFolder);
 }
 
 bool FrmMain::startLog(const QString &path) {

@@ -121,6 +121,12 @@ public:
     // whenever the user moves it: it must outlive the window.
     void restoreSettings(QSettings &settings);
     void saveSettings(QSettings &settings) const;
+    // From here on each choice made in the window (a menu item, a dialog's
+    // folder, the watch's ticks and interval, the language box, the window's
+    // size and place) is written to `settings` when it is made, and synced
+    // at once. What the program sets for one run (setAutoReconnect,
+    // startLog, a language installed before the window) is not written.
+    void keepSettings(QSettings *settings);
     // The folder the list dialogs open in; the folder of the file last chosen
     // in either of them.
     QString listFolder() const { return m_listFolder; }
@@ -128,6 +134,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     // A change of the installed language writes every text again.
     void changeEvent(QEvent *event) override;
 
@@ -146,6 +155,11 @@ signals:
 
 private:
     friend class SettingsPanel; // its messages go through message()
+    // Writes one remembered choice (a null value removes it), when settings
+    // are kept.
+    void keep(QLatin1StringView key, const QVariant &value);
+    void keepGeometry();
+    void keepWatchChoices();
     void openPort();
     void closePort();
     void portLost(const QString &reason);
@@ -243,6 +257,9 @@ private:
     // A remembered size and place, applied again after the first show, when
     // the layouts have taken the buttons' final widths.
     QByteArray m_restoredGeometry;
+    // Where choices are written as they are made (keepSettings); none by default.
+    QSettings *m_kept = nullptr;
+    QTimer m_geometryKeep{this};
     WatchPanel *m_watch = nullptr;
     PlotView *m_plot = nullptr;
     QDockWidget *m_plotDock = nullptr;

@@ -7,6 +7,7 @@
 #include "transport/portwatcher.h"
 #include "ui/codetexts.h"
 #include "ui/frmmain.h"
+#include "ui/settings.h"
 #include "ui_frmmain.h"
 
 #include <QAction>
@@ -45,6 +46,8 @@ void FrmMain::bindPortWatch() {
     newWindow->setObjectName(QStringLiteral("NewWindow"));
     newWindow->setShortcut(QKeySequence::New);
     connect(newWindow, &QAction::triggered, this, &FrmMain::newWindowAsked);
+    connect(m_autoReconnect, &QAction::triggered, this,
+            [this](bool on) { keep(SettingsKey::AutoReconnect, on); });
 
     // What the chosen COMn opens, on a row of its own under the port box.
     m_portDevice = new QLabel(ui->Frame4);

@@ -1,11 +1,23 @@
 // What the window remembers between runs: read once by the program before the
-// window is shown and written when it closes; the plot's place also whenever
-// the user moves it (watchplot.cpp).
+// window is shown, and each choice written when the user makes it; the plot's
+// place whenever the user moves it (watchplot.cpp).
 #include "ui/settings.h"
 #include "ui/frmmain.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+
+namespace {
+// The watch's ticked codes as they are stored: two hex digits each.
+QStringList codeTexts(const QList<quint8> &codes) {
+    QStringList out;
+    for (const quint8 code : codes)
+        out << QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    return out;
+}
+} // namespace
 
 void FrmMain::restoreSettings(QSettings &settings) {
     // A place on a screen that is gone is moved onto one that exists.
@@ -51,10 +63,59 @@ void FrmMain::saveSettings(QSettings &settings) const {
     settings.setValue(SettingsKey::AutoReconnect, autoReconnect());
     settings.setValue(SettingsKey::Timestamps, int(timestamps()));
     settings.setValue(SettingsKey::LogFolder, logFolder());
-    QStringList codes;
-    for (const quint8 code : watchCodes())
-        codes << QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
-    settings.setValue(SettingsKey::WatchCodes, codes);
+    settings.setValue(SettingsKey::WatchCodes, codeTexts(watchCodes()));
     settings.setValue(SettingsKey::WatchInterval, watchInterval());
     settings.setValue(SettingsKey::PlotPlace, saveState(PlotPlaceVersion));
+}
+
+void FrmMain::keepSettings(QSettings *settings) {
+    m_kept = settings;
+    if (!m_kept)
+        return;
+    // The size and place once the user has stopped moving the window, when
+    // it closes, and when the program quits without closing it.
+    m_geometryKeep.setSingleShot(true);
+    m_geometryKeep.setInterval(500);
+    connect(&m_geometryKeep, &QTimer::timeout, this, &FrmMain::keepGeometry, Qt::UniqueConnection);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &FrmMain::keepGeometry,
+            Qt::UniqueConnection);
+}
+
+void FrmMain::keep(QLatin1StringView key, const QVariant &value) {
+    if (!m_kept)
+        return;
+    if (value.isNull())
+        m_kept->remove(key);
+    else
+        m_kept->setValue(key, value);
+    // On disk at once: a window that is killed keeps the choices made in it.
+    m_kept->sync();
+}
+
+void FrmMain::keepGeometry() {
+    m_geometryKeep.stop();
+    if (isVisible())
+        keep(SettingsKey::Geometry, saveGeometry());
+}
+
+void FrmMain::keepWatchChoices() {
+    keep(SettingsKey::WatchCodes, codeTexts(watchCodes()));
+    keep(SettingsKey::WatchInterval, watchInterval());
+}
+
+void FrmMain::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    if (m_kept && isVisible())
+        m_geometryKeep.start();
+}
+
+void FrmMain::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    if (m_kept && isVisible())
+        m_geometryKeep.start();
+}
+
+void FrmMain::closeEvent(QCloseEvent *event) {
+    keepGeometry();
+    QMainWindow::closeEvent(event);
 }

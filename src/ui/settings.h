@@ -1,7 +1,8 @@
 #pragma once
 // The keys under which the window keeps what it remembers between runs
 // (QSettings, organisation and application "t3208tool"). Only choices that
-// have no described default are kept here.
+// have no described default are kept here, and only choices made in the
+// window: what the command line asks for applies to its run alone.
 #include <QLatin1StringView>
 
 namespace SettingsKey {
@@ -21,6 +22,6 @@ inline constexpr QLatin1StringView WatchInterval{"watch/interval"};
 // Where the plot ("曲线") was put: docked or floating, its size and place, open
 // or closed (QMainWindow::saveState).
 inline constexpr QLatin1StringView PlotPlace{"plot/place"};
-// Kept by the feature that owns it, next to these:
-//   "ui/language"            the window's language ("zh" or "en")
+// The window's language ("zh" or "en") as chosen in the language box.
+inline constexpr QLatin1StringView Language{"language"};
 } // namespace SettingsKey

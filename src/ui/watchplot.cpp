@@ -93,6 +93,7 @@ void FrmMain::bindWatchAndPlot() {
 
     connect(m_watch, &WatchPanel::runToggled, this, &FrmMain::watchToggled);
     connect(m_watch, &WatchPanel::choicesChanged, this, &FrmMain::watchChanged);
+    connect(m_watch, &WatchPanel::choicesChanged, this, &FrmMain::keepWatchChoices);
     // A running watch takes a new mode or address at once.
     connect(ui->Combo7, &QComboBox::currentTextChanged, this, &FrmMain::watchChanged);
     connect(ui->Text23, &QLineEdit::editingFinished, this, &FrmMain::watchChanged);

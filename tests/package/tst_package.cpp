@@ -259,6 +259,50 @@ private slots:
             QVERIFY2(QFileInfo::exists(installed(it.key())), qPrintable(it.key()));
     }
 
+    // The licence as the installed package states it: a machine-readable
+    // copyright file whose paragraphs name SPDX licences, each licence named
+    // by a Files paragraph spelled out in a stand-alone paragraph, and the
+    // metainfo's project licence.
+    void licence_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("patterns"); // each must match somewhere
+        QTest::newRow("copyright")
+            << "/usr/share/doc/t3208tool/copyright"
+            << QStringList{"^Format: https://www\\.debian\\.org/doc/packaging-manuals/"
+                           "copyright-format/1\\.0/$",
+                           "^Files: \\*\\nCopyright: .+\\nLicense: GPL-3\\.0-or-later$",
+                           "^License: GPL-3\\.0-or-later\\n(?: .*\\n)*? .*either version 3",
+                           "/usr/share/common-licenses/GPL-3\""};
+        QTest::newRow("metainfo") << "/usr/share/metainfo/" + AppId + ".metainfo.xml"
+                                  << QStringList{
+                                         "<project_license>GPL-3\\.0-or-later</project_license>",
+                                         "<metadata_license>CC0-1\\.0</metadata_license>"};
+    }
+    void licence() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, patterns);
+        QFile f(installed(file));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(file));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const QString &p : std::as_const(patterns))
+            QVERIFY2(
+                QRegularExpression(p, QRegularExpression::MultilineOption).match(text).hasMatch(),
+                qPrintable(file + QStringLiteral(" lacks ") + p));
+        if (!file.endsWith(QLatin1String("copyright")))
+            return;
+        // Every licence a Files paragraph names has its own paragraph.
+        static const QRegularExpression named(
+            QStringLiteral("^Files: .*\\n(?:\\S.*\\n)*?License: (\\S+)$"),
+            QRegularExpression::MultilineOption);
+        QStringList licences;
+        for (auto it = named.globalMatch(text); it.hasNext();)
+            licences << it.next().captured(1);
+        QVERIFY(licences.contains(QStringLiteral("GPL-3.0-or-later")));
+        for (const QString &l : std::as_const(licences))
+            QVERIFY2(text.contains(QStringLiteral("\n\nLicense: ") + l + u'\n'),
+                     qPrintable(l + QStringLiteral(" is not spelled out")));
+    }
+
     // The programs start from the throw-away root with the system's libraries.
     void programsRun_data() {
         QTest::addColumn<QString>("program");

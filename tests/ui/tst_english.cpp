@@ -165,6 +165,33 @@ private slots:
         QCOMPARE(child<QLabel>(w, QStringLiteral("Label31"))->text(), QStringLiteral("Language:"));
     }
 
+    // Each item of the language box names its language in that language,
+    // whatever language the window is in, before and after a switch.
+    void languageBoxNamesEachLanguageInItself_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("switches");
+        QTest::newRow("Chinese") << "zh" << QStringList{};
+        QTest::newRow("English") << "en" << QStringList{};
+        QTest::newRow("Chinese, switched to English") << "zh" << QStringList{"en"};
+        QTest::newRow("English, switched to Chinese") << "en" << QStringList{"zh"};
+        QTest::newRow("there and back") << "zh" << QStringList{"en", "zh"};
+    }
+    void languageBoxNamesEachLanguageInItself() {
+        QFETCH(QString, start);
+        QFETCH(QStringList, switches);
+        QVERIFY(Language::install(*QCoreApplication::instance(), start));
+        FrmMain w;
+        for (const QString &code : std::as_const(switches))
+            choose(w, code);
+        auto *box = child<QComboBox>(w, QStringLiteral("Combo10"));
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), QString::fromUtf8("中文"));
+        QCOMPARE(box->itemText(1), QStringLiteral("English"));
+        const QString now = switches.isEmpty() ? start : switches.last();
+        QCOMPARE(box->currentIndex(), int(Language::codes().indexOf(now)));
+        QCOMPARE(box->currentText(), box->itemText(box->currentIndex()));
+    }
+
     void choosingALanguageInstallsAndTellsIt() {
         FrmMain w;
         QSignalSpy chosen(&w, &FrmMain::languageChosen);
@@ -208,6 +235,8 @@ private slots:
         visitPages(*w);
 
         QMap<QString, QString> texts = textsOf(*w);
+        // The language box names each language in that language.
+        QCOMPARE(texts.take(QStringLiteral("Combo10.item0")), QString::fromUtf8("中文"));
         // The traffic is there, in English.
         QVERIFY2(texts.value(QStringLiteral("RichTextBox2.text"))
                      .contains(QStringLiteral("Handshake request:")),

@@ -7,6 +7,12 @@
 
 #include "windowfixture.h"
 
+#include "commands/language.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QSpinBox>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QScreen>
@@ -218,6 +224,119 @@ private slots:
             QCOMPARE(w.size(), m_defaultSize);
         QVERIFY(!w.size().isEmpty());
         QVERIFY(w.screen()->availableGeometry().intersects(w.frameGeometry()));
+    }
+
+    // A choice made in the window is on disk as soon as it is made (a window
+    // that is killed then keeps it): read back from the file while the
+    // window is still open, by a reader of its own.
+    void choicesAreWrittenWhenMade_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // "@" stands for the temporary folder
+        QTest::newRow("自动重连 off") << "AutoReconnect"
+                                      << "link/autoReconnect"
+                                      << "false";
+        QTest::newRow("时间戳 relative") << "TimestampRelative"
+                                         << "log/timestampMode"
+                                         << "2";
+        QTest::newRow("时间戳 intervals") << "TimestampInterval"
+                                          << "log/timestampMode"
+                                          << "3";
+        QTest::newRow("打开文件") << "Command54"
+                                  << "lists/folder"
+                                  << "@/a";
+        QTest::newRow("命令另存为") << "Command55"
+                                    << "lists/folder"
+                                    << "@/a";
+        QTest::newRow("开始记录...") << "LogStart"
+                                     << "log/folder"
+                                     << "@/a";
+        QTest::newRow("a query ticked") << "Watch37"
+                                        << "watch/codes"
+                                        << "37";
+        QTest::newRow("the interval") << "WatchInterval"
+                                      << "watch/interval"
+                                      << "2500";
+        QTest::newRow("language") << "Combo10"
+                                  << "language"
+                                  << "en";
+    }
+    void choicesAreWrittenWhenMade() {
+        QFETCH(QString, choice);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        value.replace(u'@', m_dir.path());
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("a"))));
+        FrmMain w;
+        w.ask = [](const QString &, const QString &) { return true; };
+        w.chooseFile = [this](bool, const QString &, const QString &) {
+            return m_dir.filePath(QStringLiteral("a/chosen.txt"));
+        };
+        QSettings settings;
+        w.restoreSettings(settings);
+        w.keepSettings(&settings);
+        if (auto *action = w.findChild<QAction *>(choice)) {
+            action->trigger();
+        } else if (auto *box = w.findChild<QCheckBox *>(choice)) {
+            box->click();
+        } else if (auto *spin = w.findChild<QSpinBox *>(choice)) {
+            spin->setValue(value.toInt());
+        } else if (auto *combo = w.findChild<QComboBox *>(choice)) {
+            combo->setCurrentIndex(1);
+            emit combo->activated(1);
+        } else {
+            click(w, choice);
+        }
+        closeMessageBoxes();
+        QSettings disk(settingsFile(), QSettings::IniFormat);
+        const QVariant stored = disk.value(key);
+        QCOMPARE(stored.typeId() == QMetaType::QStringList ? stored.toStringList().join(u',')
+                                                           : stored.toString(),
+                 value);
+        w.stopLog();
+        Language::install(*QCoreApplication::instance(), QStringLiteral("zh"));
+    }
+
+    // What the program sets for one run (the command line's options) is not
+    // written, not even when the window closes; the choices remembered
+    // before are there unchanged, and only the size and place are kept.
+    void oneRunSettingsAreNotWritten_data() {
+        QTest::addColumn<bool>("remembered"); // reconnecting, as remembered
+        QTest::newRow("reconnecting remembered") << true;
+        QTest::newRow("not reconnecting remembered") << false;
+    }
+    void oneRunSettingsAreNotWritten() {
+        QFETCH(bool, remembered);
+        const QString logs = m_dir.filePath(QStringLiteral("logs"));
+        const QString other = m_dir.filePath(QStringLiteral("other"));
+        for (const QString &folder : {logs, other})
+            QVERIFY(QDir().mkpath(folder));
+        {
+            QSettings settings;
+            settings.setValue(SettingsKey::AutoReconnect, remembered);
+            settings.setValue(SettingsKey::LogFolder, logs);
+        }
+        {
+            FrmMain w;
+            QSettings settings;
+            w.restoreSettings(settings);
+            w.keepSettings(&settings);
+            QCOMPARE(w.autoReconnect(), remembered);
+            w.setAutoReconnect(!remembered);
+            QVERIFY(w.startLog(QDir(other).filePath(QStringLiteral("run.csv"))));
+            QCOMPARE(w.logFolder(), other);
+            showAndSettle(w);
+            w.close();
+            w.stopLog();
+        }
+        QSettings disk(settingsFile(), QSettings::IniFormat);
+        QCOMPARE(disk.value(SettingsKey::AutoReconnect).toBool(), remembered);
+        QCOMPARE(disk.value(SettingsKey::LogFolder).toString(), logs);
+        QStringList keys = disk.allKeys();
+        keys.sort();
+        QCOMPARE(keys,
+                 (QStringList{QString(SettingsKey::AutoReconnect), QString(SettingsKey::LogFolder),
+                              QString(SettingsKey::Geometry)}));
     }
 
     // The list dialogs' folder follows the file last chosen in either dialog;
