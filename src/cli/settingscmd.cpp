@@ -192,8 +192,11 @@ int Program::settingsCommand() {
     const QString ms = QString::number(double(elapsedUs) / 1000.0, 'f', 0);
 
     if (sub == QLatin1String("read")) {
+        // Among several ports saved to a folder, the files hold the values:
+        // each port prints its summary only.
+        const bool table = !m_args.json && !(m_output && !outputPath.isEmpty());
         for (const int i : which) {
-            if (!m_args.json)
+            if (table)
                 printLine((setting(i).name.leftJustified(15) + u' ' + shown(i, out[i].controller))
                               .toUtf8());
         }

@@ -358,7 +358,13 @@ private slots:
         const Result read = runCtl(
             {"-p", a.path, "-p", b.path, "-p", c.path, "settings", "read", "--output", folder});
         QVERIFY2(read.exit == 0, qPrintable(read.out + read.err));
+        // The files hold the values: one summary line per port, no tables.
+        QCOMPARE(read.out.trimmed().split(u'\n').size(), 3);
         for (Bench *x : {&a, &b, &c}) {
+            QCOMPARE(read.out.split(u'\n').filter(QStringLiteral("settings read: 40 settings"))
+                         .filter(x->path)
+                         .size(),
+                     1);
             const auto f =
                 CS::load(QDir(folder).filePath(QFileInfo(x->path).fileName() + ".json"), nullptr);
             QVERIFY(f);
