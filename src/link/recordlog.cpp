@@ -1,5 +1,7 @@
 #include "link/recordlog.h"
 
+#include "codec/csv.h"
+
 #include <QCoreApplication>
 
 #include <QFileInfo>
@@ -34,44 +36,21 @@ QString RecordLog::file() const {
 }
 
 QByteArray RecordLog::header() {
-    QByteArray out("\xEF\xBB\xBF");
-    out += Records::columnNames().join(u',').toUtf8();
-    out += "\r\n";
-    return out;
+    return Csv::Bom + Csv::row(Records::columnNames());
 }
 
 QByteArray RecordLog::cell(const QString &text, bool isText) {
-    QString t = text;
-    if (isText && !t.isEmpty()) {
-        const QChar first = t.at(0);
-        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
-            first == u'\r')
-            t.prepend(u'\'');
-    }
-    QByteArray b = t.toUtf8();
-    if (b.contains(',') || b.contains('"') || b.contains('\r') || b.contains('\n')) {
-        b.replace("\"", "\"\"");
-        b.prepend('"');
-        b.append('"');
-    }
-    return b;
+    return Csv::field(text, isText ? Csv::Guard::Formula : Csv::Guard::None);
 }
 
 QByteArray RecordLog::row(const Records::Columns &c) {
     QByteArray out;
     out.reserve(128 + c.caption.size() * 3 + c.hex.size());
-    out += cell(c.time);
-    out += ',';
-    out += QByteArray::number(c.elapsedUs);
-    for (const QString *text : {&c.direction, &c.port, &c.kind, &c.address, &c.code, &c.caption}) {
-        out += ',';
-        out += cell(*text);
-    }
-    out += ',';
-    out += cell(c.value, false);
-    out += ',';
-    out += cell(c.hex);
-    out += "\r\n";
+    Csv::Row row(out);
+    row.text(c.time).number(c.elapsedUs);
+    for (const QString *text : {&c.direction, &c.port, &c.kind, &c.address, &c.code, &c.caption})
+        row.text(*text);
+    row.text(c.value, Csv::Guard::None).text(c.hex).end();
     return out;
 }
 

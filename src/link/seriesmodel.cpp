@@ -1,9 +1,11 @@
 #include "link/seriesmodel.h"
 
+#include "codec/csv.h"
 #include "commands/commandtable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -17,8 +19,8 @@ bool later(qint64 t, const SeriesModel::Sample &s) {
 
 } // namespace
 
-const QList<SeriesModel::Series> &SeriesModel::series() {
-    static const QList<Series> all = [] {
+const QList<SeriesModel::Value> &SeriesModel::values() {
+    static const QList<Value> all = [] {
         // Value lines first, then the 0/1 step lines, each in the order the
         // watch offers their codes (any it does not offer after those).
         std::vector<const Commands::Command *> rows;
@@ -27,19 +29,24 @@ const QList<SeriesModel::Series> &SeriesModel::series() {
         for (const Commands::Command &c : Commands::all())
             if (c.watch == 0)
                 rows.push_back(&c);
-        QList<Series> out;
+        QList<Value> out;
         for (const Shape shape : {Shape::Line, Shape::Step})
             for (const Commands::Command *row : rows)
                 for (int part = 0; part < int(row->series.size()); ++part)
                     if (row->series[std::size_t(part)].shape == shape)
-                        out.append({row->code, part, Commands::seriesName(row->code, part), shape});
+                        out.append({row->code, part, shape});
         return out;
     }();
     return all;
 }
 
-std::pair<int, int> SeriesModel::seriesOf(quint8 code) {
-    const QList<Series> &all = series();
+QString SeriesModel::valueName(int value) {
+    const Value &v = values().at(value);
+    return Commands::seriesName(v.code, v.part);
+}
+
+std::pair<int, int> SeriesModel::valuesOf(quint8 code) {
+    const QList<Value> &all = values();
     int first = -1;
     int count = 0;
     for (int i = 0; i < all.size(); ++i)
@@ -51,25 +58,49 @@ std::pair<int, int> SeriesModel::seriesOf(quint8 code) {
     return {first, count};
 }
 
-SeriesModel::SeriesModel(std::size_t capacity)
-    : m_samples(std::size_t(series().size())), m_capacity(std::max<std::size_t>(1, capacity)) {}
+SeriesModel::SeriesModel(std::size_t capacity) : m_capacity(std::max<std::size_t>(1, capacity)) {}
+
+int SeriesModel::find(const Key &key) const {
+    for (std::size_t i = 0; i < m_series.size(); ++i)
+        if (m_series[i].key == key)
+            return int(i);
+    return -1;
+}
+
+QString SeriesModel::name(int series) const {
+    const Key &k = key(series);
+    QString out = QStringLiteral("%1 ").arg(k.address, 2, 16, QLatin1Char('0')).toUpper() +
+                  valueName(k.value);
+    return m_severalPorts ? k.port + u' ' + out : out;
+}
+
+int SeriesModel::seriesFor(const QString &port, quint8 address, int value) {
+    const Key key{port, address, value};
+    if (const int i = find(key); i >= 0)
+        return i;
+    if (!m_series.empty() && m_series.front().key.port != port)
+        m_severalPorts = true;
+    m_series.push_back({key, {}});
+    return int(m_series.size()) - 1;
+}
 
 int SeriesModel::append(const Records::Record &r) {
     if (r.kind != Records::Kind::Good || !r.reply || !r.reply->code)
         return 0;
     const Receive::Reply &reply = *r.reply;
-    const auto span = seriesOf(*reply.code);
+    const auto span = valuesOf(*reply.code);
     const int first = span.first;
     const int count = span.second;
-    if (count == 0)
+    const std::optional<quint8> address = Records::address(r);
+    if (count == 0 || !address)
         return 0;
     int added = 0;
     auto flags = [&](const QByteArray &bytes) {
         for (int i = 0; i < std::min<int>(count, int(bytes.size())); ++i, ++added)
-            add(first + i, r.timeUs, bytes.at(i) ? 1.0 : 0.0);
+            add(seriesFor(r.port, *address, first + i), r.timeUs, bytes.at(i) ? 1.0 : 0.0);
     };
     if (reply.value) {
-        add(first, r.timeUs, double(*reply.value));
+        add(seriesFor(r.port, *address, first), r.timeUs, double(*reply.value));
         added = 1;
     } else if (reply.status) {
         flags(*reply.status);
@@ -82,7 +113,7 @@ int SeriesModel::append(const Records::Record &r) {
 void SeriesModel::add(int series, qint64 timeUs, double value) {
     if (!m_origin)
         m_origin = timeUs;
-    std::deque<Sample> &d = m_samples[std::size_t(series)];
+    std::deque<Sample> &d = m_series[std::size_t(series)].samples;
     // Records come in time order; a stray older one is put in its place.
     if (d.empty() || d.back().timeUs <= timeUs)
         d.push_back({timeUs, value});
@@ -96,8 +127,9 @@ void SeriesModel::add(int series, qint64 timeUs, double value) {
 
 void SeriesModel::dropOldest() {
     std::deque<Sample> *oldest = nullptr;
-    for (std::deque<Sample> &d : m_samples)
-        if (!d.empty() && (!oldest || d.front().timeUs < oldest->front().timeUs))
+    for (Kept &k : m_series)
+        if (std::deque<Sample> &d = k.samples;
+            !d.empty() && (!oldest || d.front().timeUs < oldest->front().timeUs))
             oldest = &d;
     if (!oldest)
         return;
@@ -106,8 +138,8 @@ void SeriesModel::dropOldest() {
 }
 
 void SeriesModel::clear() {
-    for (std::deque<Sample> &d : m_samples)
-        std::deque<Sample>().swap(d);
+    std::vector<Kept>().swap(m_series);
+    m_severalPorts = false;
     m_size = 0;
     m_origin.reset();
     ++m_revision;
@@ -115,8 +147,9 @@ void SeriesModel::clear() {
 
 std::optional<qint64> SeriesModel::lastUs() const {
     std::optional<qint64> last;
-    for (const std::deque<Sample> &d : m_samples)
-        if (!d.empty() && (!last || d.back().timeUs > *last))
+    for (const Kept &k : m_series)
+        if (const std::deque<Sample> &d = k.samples;
+            !d.empty() && (!last || d.back().timeUs > *last))
             last = d.back().timeUs;
     return last;
 }
@@ -124,7 +157,7 @@ std::optional<qint64> SeriesModel::lastUs() const {
 std::vector<SeriesModel::Sample> SeriesModel::reduce(int series, qint64 t0, qint64 t1,
                                                      int columns) const {
     std::vector<Sample> out;
-    const std::deque<Sample> &d = m_samples.at(std::size_t(series));
+    const std::deque<Sample> &d = samples(series);
     if (d.empty() || columns < 1 || t1 <= t0)
         return out;
     const auto lo = std::lower_bound(d.begin(), d.end(), t0, earlier);
@@ -164,7 +197,7 @@ std::vector<SeriesModel::Sample> SeriesModel::reduce(int series, qint64 t0, qint
     flush();
     if (hi != d.end())
         out.push_back(*hi);
-    if (SeriesModel::series().at(series).shape == Shape::Step && out.size() > 1) {
+    if (shape(series) == Shape::Step && out.size() > 1) {
         std::vector<Sample> changes{out.front()};
         for (std::size_t i = 1; i < out.size(); ++i)
             if (out[i].value != changes.back().value)
@@ -177,7 +210,7 @@ std::vector<SeriesModel::Sample> SeriesModel::reduce(int series, qint64 t0, qint
 }
 
 std::optional<SeriesModel::Sample> SeriesModel::at(int series, qint64 t) const {
-    const std::deque<Sample> &d = m_samples.at(std::size_t(series));
+    const std::deque<Sample> &d = samples(series);
     const auto it = std::upper_bound(d.begin(), d.end(), t, later);
     if (it == d.begin())
         return std::nullopt;
@@ -201,22 +234,43 @@ QString SeriesModel::valueText(double v) {
 
 void SeriesModel::forEachRow(const std::function<void(const Row &)> &row) const {
     const qint64 origin = m_origin.value_or(0);
-    std::vector<std::size_t> next(m_samples.size(), 0);
-    const QList<Series> &names = series();
+    std::vector<std::size_t> next(m_series.size(), 0);
+    // Names, addresses and ports once per series, in the language in force.
+    std::vector<Row> heads;
+    heads.reserve(m_series.size());
+    for (const Kept &k : m_series)
+        heads.push_back(
+            Row{{},
+                0,
+                k.key.port,
+                QStringLiteral("%1").arg(k.key.address, 2, 16, QLatin1Char('0')).toUpper(),
+                valueName(k.key.value),
+                {}});
+    // Time order; at one time, by port, address and value.
+    auto before = [&](std::size_t a, std::size_t b) {
+        const qint64 ta = m_series[a].samples[next[a]].timeUs;
+        const qint64 tb = m_series[b].samples[next[b]].timeUs;
+        const Key &ka = m_series[a].key;
+        const Key &kb = m_series[b].key;
+        return std::tie(ta, ka.port, ka.address, ka.value) <
+               std::tie(tb, kb.port, kb.address, kb.value);
+    };
     for (;;) {
         int pick = -1;
-        for (std::size_t s = 0; s < m_samples.size(); ++s) {
-            if (next[s] >= m_samples[s].size())
+        for (std::size_t s = 0; s < m_series.size(); ++s) {
+            if (next[s] >= m_series[s].samples.size())
                 continue;
-            if (pick < 0 || m_samples[s][next[s]].timeUs <
-                                m_samples[std::size_t(pick)][next[std::size_t(pick)]].timeUs)
+            if (pick < 0 || before(s, std::size_t(pick)))
                 pick = int(s);
         }
         if (pick < 0)
             return;
-        const Sample &s = m_samples[std::size_t(pick)][next[std::size_t(pick)]++];
-        row(Row{Records::isoTime(m_epochUs + s.timeUs), s.timeUs - origin, names.at(pick).name,
-                valueText(s.value)});
+        const Sample &s = m_series[std::size_t(pick)].samples[next[std::size_t(pick)]++];
+        Row r = heads[std::size_t(pick)];
+        r.time = Records::isoTime(m_epochUs + s.timeUs);
+        r.elapsedUs = s.timeUs - origin;
+        r.value = valueText(s.value);
+        row(r);
     }
 }
 
@@ -228,8 +282,9 @@ QList<SeriesModel::Row> SeriesModel::rows() const {
 }
 
 bool SeriesModel::writeCsv(QIODevice &out, QString *error) const {
-    QByteArray buffer("\xEF\xBB\xBF"
-                      "time,elapsed_us,series,value\r\n");
+    QByteArray buffer = Csv::Bom + Csv::row({QStringLiteral("time"), QStringLiteral("elapsed_us"),
+                                             QStringLiteral("port"), QStringLiteral("address"),
+                                             QStringLiteral("series"), QStringLiteral("value")});
     bool ok = true;
     auto flush = [&] {
         if (ok && out.write(buffer) != buffer.size()) {
@@ -240,9 +295,14 @@ bool SeriesModel::writeCsv(QIODevice &out, QString *error) const {
         buffer.clear();
     };
     forEachRow([&](const Row &r) {
-        // No field holds a comma, a quote or a line break: the names are fixed.
-        buffer += r.time.toUtf8() + ',' + QByteArray::number(r.elapsedUs) + ',' +
-                  r.series.toUtf8() + ',' + r.value.toUtf8() + "\r\n";
+        Csv::Row(buffer)
+            .text(r.time)
+            .number(r.elapsedUs)
+            .text(r.port)
+            .text(r.address)
+            .text(r.series)
+            .text(r.value, Csv::Guard::None)
+            .end();
         if (buffer.size() >= 1 << 16)
             flush();
     });

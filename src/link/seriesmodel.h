@@ -4,10 +4,11 @@
 // The view asks for a reduced set of points per series (at most the minimum
 // and the maximum of each pixel column), the export for rows in time order.
 //
-// Series: those of the command table, by the code whose reply feeds them;
-// values (speed, positions, the profile) are lines, the run state, the limits
-// and the inputs 0/1 step lines (1: the byte is not zero, as the traffic log
-// writes them).
+// Series: one per line (port), controller address and value, so the replies
+// of two controllers on one RS-485 bus are two series. The values are those of
+// the command table, by the code whose reply feeds them; values (speed,
+// positions, the profile) are lines, the run state, the limits and the inputs
+// 0/1 step lines (1: the byte is not zero, as the traffic log writes them).
 #include "commands/commandtable.h"
 #include "link/record.h"
 
@@ -23,11 +24,19 @@
 class SeriesModel {
 public:
     using Shape = Commands::Shape;
-    struct Series {
-        quint8 code;  // the reply's command code
-        int part;     // which byte of a status or input reply (0 for a value)
-        QString name; // as the legend, the cursor and the export name it
+    // What a reply of a command code carries: its value, or one byte of a
+    // status or input reply.
+    struct Value {
+        quint8 code; // the reply's command code
+        int part;    // which byte of a status or input reply (0 for a value)
         Shape shape;
+    };
+    // One series: one value of one controller on one line.
+    struct Key {
+        QString port;   // the device the record came from (Record::port)
+        quint8 address; // the controller's address the reply carries
+        int value;      // index into values()
+        friend bool operator==(const Key &, const Key &) = default;
     };
     struct Sample {
         qint64 timeUs; // the record's time on the session's clock
@@ -36,14 +45,18 @@ public:
     struct Row {
         QString time;     // local ISO 8601 with microseconds and offset
         qint64 elapsedUs; // since the first sample the plot took
-        QString series;
+        QString port;
+        QString address; // two hex digits
+        QString series;  // the value's name, in the language in force
         QString value;
     };
 
-    // Every series the model knows, by index.
-    static const QList<Series> &series();
-    // The series a reply of `code` feeds, first index and count (count 0: none).
-    static std::pair<int, int> seriesOf(quint8 code);
+    // Every value a reply may carry, by index.
+    static const QList<Value> &values();
+    // The values a reply of `code` carries, first index and count (count 0: none).
+    static std::pair<int, int> valuesOf(quint8 code);
+    // A value's name in the language in force ("运动速度", "Speed").
+    static QString valueName(int value);
 
     // Roughly four hours at 100 values a second in all; past that the oldest
     // samples go.
@@ -53,13 +66,27 @@ public:
     // Wall-clock time (µs since the Unix epoch) at which the records' clock
     // read 0 (Session::epochUs()), for the export's time column.
     void setEpochUs(qint64 epochUs) { m_epochUs = epochUs; }
+    qint64 epochUs() const { return m_epochUs; }
 
     // Takes what a record carries; returns the number of samples added
     // (0 for anything but a good reply with a value, status or inputs).
     int append(const Records::Record &r);
     void clear();
 
-    const std::deque<Sample> &samples(int series) const { return m_samples.at(series); }
+    // The series taken so far, in the order their first sample came.
+    int seriesCount() const { return int(m_series.size()); }
+    const Key &key(int series) const { return m_series.at(std::size_t(series)).key; }
+    Shape shape(int series) const { return values().at(key(series).value).shape; }
+    // The series of a key, -1 when none was taken.
+    int find(const Key &key) const;
+    // As the legend and the cursor name it, in the language in force: the
+    // address in two hex digits and the value's name ("01 运动速度"), the port
+    // in front while series of more than one port are kept.
+    QString name(int series) const;
+
+    const std::deque<Sample> &samples(int series) const {
+        return m_series.at(std::size_t(series)).samples;
+    }
     std::size_t size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
     // Time of the first sample ever taken since the last clear (the plot's
@@ -81,11 +108,13 @@ public:
     // Smallest and largest value among the given points.
     static std::optional<std::pair<double, double>> range(const std::vector<Sample> &points);
 
-    // Export rows of every series, in time order (ties in series order).
+    // Export rows of every series, in time order (at one time by port,
+    // address and value, as values() orders them).
     void forEachRow(const std::function<void(const Row &)> &row) const;
     QList<Row> rows() const;
-    // The CSV export: "time,elapsed_us,series,value", UTF-8 with a byte-order
-    // mark, CR LF line ends. False with *error set when writing failed.
+    // The CSV export: "time,elapsed_us,port,address,series,value", UTF-8 with a
+    // byte-order mark, CR LF line ends. False with *error set when writing
+    // failed.
     bool writeCsv(QIODevice &out, QString *error) const;
 
     // A value as the export and the cursor write it: integers without a
@@ -93,10 +122,16 @@ public:
     static QString valueText(double v);
 
 private:
+    struct Kept {
+        Key key;
+        std::deque<Sample> samples;
+    };
+    int seriesFor(const QString &port, quint8 address, int value);
     void add(int series, qint64 timeUs, double value);
     void dropOldest();
 
-    std::vector<std::deque<Sample>> m_samples;
+    std::vector<Kept> m_series;
+    bool m_severalPorts = false;
     std::size_t m_capacity;
     std::size_t m_size = 0;
     std::optional<qint64> m_origin;

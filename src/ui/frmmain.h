@@ -117,6 +117,8 @@ public:
     // and place and the folder of the list dialogs. Called by the program's
     // main() only, so a window made anywhere else starts with every
     // control's described default.
+    // restoreSettings keeps `settings` to write the plot's place into it
+    // whenever the user moves it: it must outlive the window.
     void restoreSettings(QSettings &settings);
     void saveSettings(QSettings &settings) const;
     // The folder the list dialogs open in; the folder of the file last chosen
@@ -198,6 +200,10 @@ private:
     void runToggled(bool on);
     void markRunLine(int row);
     void bindWatchAndPlot();
+    // The plot's place: chosen when it first opens, remembered when it changes.
+    void placePlot();
+    void rememberPlotPlace(QSettings &settings);
+    static constexpr int PlotPlaceVersion = 1;
     // The watch's queries as their buttons build them; nullopt after a refusal.
     std::optional<QList<QByteArray>> watchFrames();
     void watchToggled(bool on);

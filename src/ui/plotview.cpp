@@ -2,6 +2,8 @@
 
 #include "ui/codetexts.h"
 
+#include "link/plotscale.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -35,20 +37,13 @@ constexpr int DefaultWindow = 1;
 constexpr double LaneStep = 1.2;
 constexpr double LaneHigh = 0.8;
 
-// A range on round numbers (steps of 1, 2 or 5 times a power of ten) around
-// lo..hi with a margin, so small changes of the data leave the axis as it is.
-std::pair<double, double> roundRange(double lo, double hi) {
-    const double span = hi > lo ? hi - lo : std::max(1.0, std::abs(lo) * 0.1);
-    const double raw = span / 4;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = power * 10;
-    for (const double m : {1.0, 2.0, 5.0})
-        if (raw <= m * power) {
-            step = m * power;
-            break;
-        }
-    return {std::floor((lo - span * 0.05) / step) * step,
-            std::ceil((hi + span * 0.05) / step) * step};
+// Sets an axis to a scale: the range, and ticks on its round steps.
+void apply(QValueAxis *axis, const PlotScale::Scale &scale) {
+    axis->setRange(scale.min, scale.max);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(scale.step);
+    axis->setLabelFormat(QStringLiteral("%.") + QString::number(scale.decimals) + u'f');
 }
 
 // The chart view with the wheel zooming the time axis and the cursor
@@ -100,8 +95,7 @@ PlotView::PlotView(QWidget *parent)
     m_chart->legend()->setAlignment(Qt::AlignTop);
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_timeAxis->setTitleText(tr("时间 (s)"));
-    m_timeAxis->setLabelFormat(QStringLiteral("%.1f"));
-    m_timeAxis->setRange(0, 60);
+    apply(m_timeAxis, PlotScale::within(-60, 0));
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_stepAxis->setVisible(false);
     m_stepAxis->setRange(-0.2, LaneStep);
@@ -110,8 +104,8 @@ PlotView::PlotView(QWidget *parent)
     connect(m_timeAxis, &QValueAxis::rangeChanged, this, [this](qreal min, qreal max) {
         if (m_settingAxes || !m_model.originUs())
             return;
-        const qint64 origin = *m_model.originUs();
-        fixView(origin + qint64(min * 1e6), origin + qint64(max * 1e6));
+        fixView(m_referenceUs + qint64(std::llround(min * 1e6)),
+                m_referenceUs + qint64(std::llround(max * 1e6)));
     });
 
     m_window = new QComboBox(this);
@@ -139,6 +133,7 @@ PlotView::PlotView(QWidget *parent)
     clear->setObjectName(QStringLiteral("PlotClear"));
     connect(clear, &QPushButton::clicked, this, [this] {
         m_model.clear();
+        removeSeries();
         follow();
     });
     auto *csv = new QPushButton(this);
@@ -172,7 +167,6 @@ PlotView::PlotView(QWidget *parent)
     layout->addWidget(m_view, 1);
     layout->addWidget(m_cursor);
 
-    m_drawn.resize(std::size_t(SeriesModel::series().size()));
     m_timer.setInterval(RedrawMs);
     connect(&m_timer, &QTimer::timeout, this, &PlotView::tick);
     m_timer.start();
@@ -198,6 +192,7 @@ void PlotView::changeEvent(QEvent *event) {
         m_timeAxis->setTitleText(tr("时间 (s)"));
         for (int i = 0; i < m_window->count() && i < int(Windows.size()); ++i)
             m_window->setItemText(i, tr(Windows[std::size_t(i)].first));
+        rename();
     }
     QWidget::changeEvent(event);
 }
@@ -248,38 +243,56 @@ void PlotView::redrawNow() {
     redraw();
 }
 
+QValueAxis *PlotView::axisOf(int value) {
+    if (const auto it = m_axes.find(value); it != m_axes.end())
+        return it->second;
+    auto *axis = new QValueAxis(this);
+    axis->setTitleText(SeriesModel::valueName(value));
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    m_chart->addAxis(axis, m_lineAxes++ % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
+    m_axes.emplace(value, axis);
+    return axis;
+}
+
 PlotView::Drawn &PlotView::ensure(int series) {
+    if (m_drawn.size() <= std::size_t(series))
+        m_drawn.resize(std::size_t(series) + 1);
     Drawn &d = m_drawn[std::size_t(series)];
     if (d.line)
         return d;
-    const SeriesModel::Series &s = SeriesModel::series().at(series);
     d.line = new QLineSeries(this);
-    d.line->setName(s.name);
+    d.line->setName(m_model.name(series));
     m_chart->addSeries(d.line);
     d.line->attachAxis(m_timeAxis);
-    if (s.shape == SeriesModel::Shape::Step) {
+    if (m_model.shape(series) == SeriesModel::Shape::Step) {
         d.lane = m_lanes++;
         d.line->attachAxis(m_stepAxis);
         m_settingAxes = true;
         m_stepAxis->setRange(-0.2, m_lanes * LaneStep);
         m_settingAxes = false;
     } else {
-        d.axis = new QValueAxis(this);
-        d.axis->setTitleText(s.name);
-        d.axis->setLabelFormat(QStringLiteral("%.0f"));
-        m_chart->addAxis(d.axis, m_lineAxes++ % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
+        d.axis = axisOf(m_model.key(series).value);
         d.line->attachAxis(d.axis);
-        const QColor colour = d.line->pen().color();
-        d.axis->setLinePenColor(colour);
+        // An axis of one series takes its colour; one shared by several
+        // controllers' series stays neutral, the legend telling them apart.
+        const bool shared = d.axis->property("lines").toInt() > 0;
+        d.axis->setProperty("lines", d.axis->property("lines").toInt() + 1);
+        const QColor colour = shared ? m_timeAxis->labelsColor() : d.line->pen().color();
+        d.axis->setLinePenColor(shared ? m_timeAxis->linePenColor() : colour);
         d.axis->setLabelsColor(colour);
         d.axis->setTitleBrush(colour);
     }
-    // A click on the legend hides or shows the series and its axis.
+    // A click on the legend hides or shows the series (and its axis once all
+    // of its series are hidden).
     for (QLegendMarker *marker : m_chart->legend()->markers(d.line))
         connect(marker, &QLegendMarker::clicked, this, [this, line = d.line, axis = d.axis] {
             line->setVisible(!line->isVisible());
-            if (axis)
-                axis->setVisible(line->isVisible());
+            if (axis) {
+                bool any = false;
+                for (const Drawn &other : m_drawn)
+                    any = any || (other.axis == axis && other.line->isVisible());
+                axis->setVisible(any);
+            }
             for (QLegendMarker *m : m_chart->legend()->markers(line)) {
                 m->setVisible(true);
                 QFont f = m->font();
@@ -289,6 +302,29 @@ PlotView::Drawn &PlotView::ensure(int series) {
             m_viewDirty = true;
         });
     return d;
+}
+
+void PlotView::rename() {
+    for (std::size_t i = 0; i < m_drawn.size(); ++i)
+        if (m_drawn[i].line && m_drawn[i].line->name() != m_model.name(int(i)))
+            m_drawn[i].line->setName(m_model.name(int(i)));
+    for (const auto &[value, axis] : m_axes)
+        axis->setTitleText(SeriesModel::valueName(value));
+}
+
+void PlotView::removeSeries() {
+    m_chart->removeAllSeries();
+    for (const auto &[value, axis] : m_axes) {
+        m_chart->removeAxis(axis);
+        delete axis;
+    }
+    m_axes.clear();
+    m_drawn.clear();
+    m_lanes = 0;
+    m_lineAxes = 0;
+    m_settingAxes = true;
+    m_stepAxis->setRange(-0.2, LaneStep);
+    m_settingAxes = false;
 }
 
 void PlotView::redraw() {
@@ -309,22 +345,29 @@ void PlotView::redraw() {
     }
     m_shownT0 = t0;
     m_shownT1 = t1;
-    const QList<SeriesModel::Series> &all = SeriesModel::series();
-    for (int i = 0; i < all.size(); ++i)
+    // Following, the axis counts back from now; a fixed view keeps the zero
+    // it had, so a point keeps its time while the view is zoomed.
+    if (m_follow)
+        m_referenceUs = t1;
+    const int before = int(m_drawn.size());
+    for (int i = 0; i < m_model.seriesCount(); ++i)
         if (!m_model.samples(i).empty())
             ensure(i);
+    if (int(m_drawn.size()) != before)
+        rename(); // a second port puts the port in front of every name
     const int cols = columns();
-    auto seconds = [o = *origin](qint64 t) { return double(t - o) / 1e6; };
+    auto seconds = [o = m_referenceUs](qint64 t) { return double(t - o) / 1e6; };
 
     m_settingAxes = true;
-    m_timeAxis->setRange(seconds(t0), seconds(t1));
-    for (int i = 0; i < all.size(); ++i) {
-        if (!m_drawn[std::size_t(i)].line)
+    apply(m_timeAxis, PlotScale::within(seconds(t0), seconds(t1)));
+    std::map<QValueAxis *, std::pair<double, double>> ranges; // of the data in view
+    for (std::size_t i = 0; i < m_drawn.size(); ++i) {
+        Drawn &d = m_drawn[i];
+        if (!d.line)
             continue;
-        Drawn &d = m_drawn[std::size_t(i)];
-        const std::vector<SeriesModel::Sample> points = m_model.reduce(i, t0, t1, cols);
+        const std::vector<SeriesModel::Sample> points = m_model.reduce(int(i), t0, t1, cols);
         QList<QPointF> xy;
-        if (all[i].shape == SeriesModel::Shape::Step) {
+        if (!d.axis) {
             const double base = d.lane * LaneStep;
             xy.reserve(qsizetype(points.size() * 2));
             for (std::size_t k = 0; k < points.size(); ++k) {
@@ -341,37 +384,48 @@ void PlotView::redraw() {
                 if (p.timeUs >= t0 && p.timeUs <= t1)
                     inside.push_back(p);
             }
-            if (const auto r = SeriesModel::range(inside.empty() ? points : inside)) {
-                // Kept while the data fits and fills more than half of it:
-                // a new range re-lays out the whole chart.
-                const auto [lo, hi] = roundRange(r->first, r->second);
-                const bool fits = d.axis->min() <= r->first && d.axis->max() >= r->second;
-                if (!fits || d.axis->max() - d.axis->min() > 2 * (hi - lo))
-                    d.axis->setRange(lo, hi);
+            const auto r = SeriesModel::range(inside.empty() ? points : inside);
+            if (r && d.line->isVisible()) {
+                auto [it, fresh] = ranges.try_emplace(d.axis, *r);
+                if (!fresh)
+                    it->second = {std::min(it->second.first, r->first),
+                                  std::max(it->second.second, r->second)};
             }
         }
         d.line->replace(xy);
+    }
+    for (const auto &[axis, r] : ranges) {
+        // Kept while the data fits and fills more than half of it: a new
+        // range re-lays out the whole chart. Values are whole numbers.
+        const PlotScale::Scale scale = PlotScale::values(r.first, r.second, 5, 1);
+        const bool fits = axis->min() <= r.first && axis->max() >= r.second;
+        if (!fits || axis->max() - axis->min() > 2 * (scale.max - scale.min))
+            apply(axis, scale);
     }
     m_settingAxes = false;
 }
 
 int PlotView::drawnPoints(int series) const {
-    const Drawn &d = m_drawn.at(std::size_t(series));
+    if (series < 0 || std::size_t(series) >= m_drawn.size())
+        return 0;
+    const Drawn &d = m_drawn[std::size_t(series)];
     return d.line ? int(d.line->count()) : 0;
 }
 
 QString PlotView::cursorText(qint64 timeUs) const {
-    const auto origin = m_model.originUs();
-    if (!origin)
+    if (!m_model.originUs())
         return {};
-    QStringList parts{QStringLiteral("t = %1 s").arg(double(timeUs - *origin) / 1e6, 0, 'f', 3)};
-    const QList<SeriesModel::Series> &all = SeriesModel::series();
-    for (int i = 0; i < all.size(); ++i) {
-        const Drawn &d = m_drawn.at(std::size_t(i));
-        if (d.line && !d.line->isVisible())
+    // The time as the axis gives it, and the time of day.
+    const QString wall = Records::isoTime(m_model.epochUs() + timeUs).mid(11, 12);
+    QStringList parts{QStringLiteral("t = %1 s (%2)")
+                          .arg(double(timeUs - m_referenceUs) / 1e6, 0, 'f', 3)
+                          .arg(wall)};
+    for (int i = 0; i < m_model.seriesCount(); ++i) {
+        if (std::size_t(i) < m_drawn.size() && m_drawn[std::size_t(i)].line &&
+            !m_drawn[std::size_t(i)].line->isVisible())
             continue;
         if (const auto s = m_model.at(i, timeUs))
-            parts << all[i].name + QStringLiteral(" = ") + SeriesModel::valueText(s->value);
+            parts << m_model.name(i) + QStringLiteral(" = ") + SeriesModel::valueText(s->value);
     }
     return parts.join(QStringLiteral("   "));
 }

@@ -7,7 +7,10 @@
 // themselves.
 //
 // Following: the time axis ends at the session's clock and spans the chosen
-// window (`PlotWindow`: 10 s, 60 s, 10 min, all). Pausing (`PlotPause`), the
+// window (`PlotWindow`: 10 s, 60 s, 10 min, all), in seconds before now
+// (-60 ... 0). Ticks fall on round steps (1, 2 or 5 times a power of ten);
+// each value axis spans the data in view with a small margin. Series of one
+// value (the speed of controllers 01 and 02) share an axis. Pausing (`PlotPause`), the
 // wheel and a rubber band over the chart fix the axis; data keeps coming in.
 // Choosing a window or resuming follows again. The values under the cursor
 // show below the chart (`PlotCursor`). Export: the data as CSV
@@ -20,6 +23,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -64,23 +68,30 @@ public:
     // The time axis drawn, in µs on the records' clock.
     std::pair<qint64, qint64> shownRange() const { return {m_shownT0, m_shownT1}; }
     int columns() const;
+    // The time the time axis counts from (its 0), µs on the records' clock:
+    // now while following, the moment the view was fixed otherwise.
+    qint64 referenceUs() const { return m_referenceUs; }
     // The text under the chart for a point in time.
     QString cursorText(qint64 timeUs) const;
     bool following() const { return m_follow; }
 
 protected:
-    // A change of language writes the axis title and the span choices again.
+    // A change of language writes the axis titles, the series' names and the
+    // span choices again.
     void changeEvent(QEvent *event) override;
 
 private:
     struct Drawn {
         QLineSeries *line = nullptr;
-        QValueAxis *axis = nullptr; // null for a step series (they share m_stepAxis)
+        QValueAxis *axis = nullptr; // the value's axis; null for a step series (m_stepAxis)
         int lane = 0;
     };
     void tick();
     void redraw();
     Drawn &ensure(int series);
+    QValueAxis *axisOf(int value);
+    void rename();
+    void removeSeries();
     void zoomAround(double fraction, double factor);
     void fixView(qint64 t0, qint64 t1);
     void follow();
@@ -100,6 +111,7 @@ private:
     QPushButton *m_pause;
     QLabel *m_cursor;
     std::vector<Drawn> m_drawn;
+    std::map<int, QValueAxis *> m_axes; // by value
     int m_lanes = 0;
     int m_lineAxes = 0;
     QTimer m_timer;
@@ -108,6 +120,7 @@ private:
     bool m_settingAxes = false;
     qint64 m_viewT0 = 0, m_viewT1 = 0;   // the fixed view, when not following
     qint64 m_shownT0 = 0, m_shownT1 = 0; // the axis last drawn
+    qint64 m_referenceUs = 0;            // the time axis's 0
     quint64 m_drawnRevision = ~0ULL;
     int m_redraws = 0;
 };

@@ -1,5 +1,6 @@
 // What the window remembers between runs: read once by the program before the
-// window is shown and written when it closes.
+// window is shown and written when it closes; the plot's place also whenever
+// the user moves it (watchplot.cpp).
 #include "ui/settings.h"
 #include "ui/frmmain.h"
 
@@ -38,6 +39,7 @@ void FrmMain::restoreSettings(QSettings &settings) {
     // The interval box keeps a stored value within 10..65535.
     if (const QVariant ms = settings.value(SettingsKey::WatchInterval); ms.isValid())
         setWatchInterval(ms.toInt());
+    rememberPlotPlace(settings);
 }
 
 void FrmMain::saveSettings(QSettings &settings) const {
@@ -54,4 +56,5 @@ void FrmMain::saveSettings(QSettings &settings) const {
         codes << QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
     settings.setValue(SettingsKey::WatchCodes, codes);
     settings.setValue(SettingsKey::WatchInterval, watchInterval());
+    settings.setValue(SettingsKey::PlotPlace, saveState(PlotPlaceVersion));
 }

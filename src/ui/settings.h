@@ -18,6 +18,9 @@ inline constexpr QLatin1StringView LogFolder{"log/folder"};
 // The watch's ticked queries (command codes as two hex digits) and its interval.
 inline constexpr QLatin1StringView WatchCodes{"watch/codes"};
 inline constexpr QLatin1StringView WatchInterval{"watch/interval"};
+// Where the plot ("曲线") was put: docked or floating, its size and place, open
+// or closed (QMainWindow::saveState).
+inline constexpr QLatin1StringView PlotPlace{"plot/place"};
 // Kept by the feature that owns it, next to these:
 //   "ui/language"            the window's language ("zh" or "en")
 } // namespace SettingsKey

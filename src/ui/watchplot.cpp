@@ -1,17 +1,61 @@
 // The window's watch and plot: the panel's queries built as their buttons
 // build them and polled by the session; the plot fed from the records the
-// window takes, in a dock of its own ("曲线") that floats beside the window.
+// window takes, in a dock of its own ("曲线").
+//
+// The plot opens where it can be seen: docked below the working page when the
+// screen has room for both, otherwise floating, as wide as the window and
+// within the screen's free area. Where the user puts it (docked or floating,
+// its size and place, open or closed) is remembered when it changes.
 #include "ui/frmmain.h"
 
 #include "ui/codetexts.h"
 #include "ui/plotview.h"
+#include "ui/settings.h"
 #include "ui/watchpanel.h"
 #include "ui_frmmain.h"
 
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+// The floating plot's size the first time it opens: at least this tall.
+constexpr int FloatingHeight = 420;
+// Its place is written this long after the last move or resize.
+constexpr int RememberMs = 500;
+
+// A frame moved (and, when larger, shrunk) into an area.
+QRect within(QRect frame, const QRect &area) {
+    frame.setWidth(std::min(frame.width(), area.width()));
+    frame.setHeight(std::min(frame.height(), area.height()));
+    frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
+    frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
+    return frame;
+}
+
+// Reports a dock's moves and resizes.
+class PlaceWatch : public QObject {
+public:
+    PlaceWatch(QObject *parent, std::function<void()> changed)
+        : QObject(parent), m_changed(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
+            m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+} // namespace
 
 void FrmMain::bindWatchAndPlot() {
     m_plotDock = new QDockWidget(this);
@@ -27,19 +71,13 @@ void FrmMain::bindWatchAndPlot() {
     m_plotDock->setWidget(body);
     addDockWidget(Qt::BottomDockWidgetArea, m_plotDock);
     // The working page takes the whole window on a small screen: the plot
-    // starts hidden and opens floating over the lower part of the window.
+    // starts hidden.
     m_plotDock->hide();
     QAction *show = m_plotDock->toggleViewAction();
     show->setObjectName(QStringLiteral("PlotShow"));
-    connect(show, &QAction::triggered, this, [this, first = true](bool on) mutable {
-        if (!on || !first)
-            return;
-        first = false;
-        m_plotDock->setFloating(true);
-        const QRect window = geometry();
-        const QSize size(std::min(window.width(), 1100), std::min(window.height(), 460));
-        m_plotDock->setGeometry(
-            QRect(QPoint(window.right() - size.width(), window.bottom() - size.height()), size));
+    connect(show, &QAction::triggered, this, [this](bool on) {
+        if (on)
+            placePlot();
     });
     menuBar()->addAction(show);
 
@@ -130,4 +168,71 @@ void FrmMain::watchToggled(bool on) {
 void FrmMain::watchChanged() {
     if (m_watch->isRunning())
         watchToggled(true);
+}
+
+void FrmMain::placePlot() {
+    // Placed once: afterwards it opens where the user left it.
+    if (m_plotDock->property("placed").toBool())
+        return;
+    m_plotDock->setProperty("placed", true);
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Out of the window's layout while the page's own needs are measured.
+    m_plotDock->setFloating(true);
+    const int chrome = frameGeometry().height() - height();
+    const int plotHeight = std::max(FloatingHeight, m_plotDock->minimumSizeHint().height());
+    const int page = std::max(minimumSizeHint().height(), height());
+    if (page + plotHeight + chrome <= area.height()) {
+        // Room below the page: docked, the window taller within the area.
+        m_plotDock->setFloating(false);
+        const int before = height();
+        resize(width(), page + plotHeight);
+        move(within(frameGeometry(), area).topLeft());
+        resizeDocks({m_plotDock}, {height() - before}, Qt::Vertical);
+        return;
+    }
+    // As wide as the window and at the bottom of the free area, its title
+    // bar included.
+    const QRect window = frameGeometry();
+    const QSize size(
+        std::min(window.width(), area.width()),
+        std::min(area.height(), std::max(FloatingHeight, m_plotDock->minimumSizeHint().height())));
+    const QRect frame =
+        within(QRect(QPoint(window.left(), area.bottom() - size.height() + 1), size), area);
+    m_plotDock->setGeometry(frame);
+    // The window system's frame is known once shown: moved inside again.
+    QTimer::singleShot(0, m_plotDock, [dock = m_plotDock, area] {
+        const QRect outer = dock->frameGeometry();
+        const QRect inner = dock->geometry();
+        const QRect fitted = within(outer, area);
+        if (fitted != outer)
+            dock->setGeometry(
+                fitted.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                                inner.right() - outer.right(), inner.bottom() - outer.bottom()));
+    });
+}
+
+void FrmMain::rememberPlotPlace(QSettings &settings) {
+    const QByteArray state = settings.value(SettingsKey::PlotPlace).toByteArray();
+    if (!state.isEmpty() && restoreState(state, PlotPlaceVersion)) {
+        m_plotDock->setProperty("placed", true);
+        // A place on a screen that is gone or smaller is moved onto this one.
+        if (m_plotDock->isFloating())
+            if (const QScreen *screen = this->screen())
+                m_plotDock->setGeometry(
+                    within(m_plotDock->geometry(), screen->availableGeometry()));
+    }
+    auto *later = new QTimer(m_plotDock);
+    later->setSingleShot(true);
+    later->setInterval(RememberMs);
+    connect(later, &QTimer::timeout, this, [this, s = &settings] {
+        s->setValue(SettingsKey::PlotPlace, saveState(PlotPlaceVersion));
+    });
+    auto changed = [later] { later->start(); };
+    connect(m_plotDock, &QDockWidget::topLevelChanged, later, changed);
+    connect(m_plotDock, &QDockWidget::dockLocationChanged, later, changed);
+    connect(m_plotDock, &QDockWidget::visibilityChanged, later, changed);
+    m_plotDock->installEventFilter(new PlaceWatch(m_plotDock, changed));
 }

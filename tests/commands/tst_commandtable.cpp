@@ -274,16 +274,19 @@ void TstCommandTable::everyWatchedQueryIsAnsweredPlottedAndNamed() {
     record.kind = Records::Kind::Good;
     record.timeUs = 1000;
     record.reply = Receive::CommRec(goodRtu(reply));
+    record.bytes = goodRtu(reply).bytes;
     SeriesModel model;
     QCOMPARE(model.append(record), int(row->series.size()));
-    const auto [first, count] = SeriesModel::seriesOf(quint8(code));
+    const auto [first, count] = SeriesModel::valuesOf(quint8(code));
     QCOMPARE(count, int(row->series.size()));
     for (int part = 0; part < count; ++part) {
-        const SeriesModel::Series &s = SeriesModel::series().at(first + part);
-        QCOMPARE(s.part, part);
-        QCOMPARE(s.name, Commands::seriesName(quint8(code), part));
-        QCOMPARE(s.shape, row->series[std::size_t(part)].shape);
-        QCOMPARE(model.samples(first + part).size(), std::size_t(1));
+        const SeriesModel::Value &v = SeriesModel::values().at(first + part);
+        QCOMPARE(v.part, part);
+        QCOMPARE(SeriesModel::valueName(first + part), Commands::seriesName(quint8(code), part));
+        QCOMPARE(v.shape, row->series[std::size_t(part)].shape);
+        const int series = model.find({QString(), 0x01, first + part});
+        QVERIFY(series >= 0);
+        QCOMPARE(model.samples(series).size(), std::size_t(1));
     }
 }
 
@@ -377,7 +380,7 @@ void TstCommandTable::seriesNamesAreDistinctInEachLanguage() {
                 QVERIFY2(!name.contains(QRegularExpression(QStringLiteral("\\p{Han}"))),
                          qPrintable(name));
         }
-    QCOMPARE(series, int(SeriesModel::series().size()));
+    QCOMPARE(series, int(SeriesModel::values().size()));
     QVERIFY(Language::install(*QCoreApplication::instance(), QStringLiteral("zh")));
 }
 

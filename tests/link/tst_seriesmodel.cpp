@@ -1,7 +1,9 @@
-// The plot's series model: which samples a record gives, the reduction of a
-// series to pixel columns (each column's minimum and maximum kept, in time
-// order), and the export's rows and CSV bytes.
+// The plot's series model: which samples a record gives, series by line,
+// controller address and value, the reduction of a series to pixel columns
+// (each column's minimum and maximum kept, in time order), and the export's
+// rows and CSV bytes.
 #include "codec/framing.h"
+#include "commands/language.h"
 #include "link/receive.h"
 #include "link/seriesmodel.h"
 
@@ -18,7 +20,7 @@ using Samples = QList<QPair<qint64, double>>;
 
 // A good reply record of the given request bytes (the CRC is added), read at timeUs.
 Records::Record reply(const QByteArray &bytes, qint64 timeUs,
-                      Records::Kind kind = Records::Kind::Good) {
+                      Records::Kind kind = Records::Kind::Good, const QString &port = QString()) {
     Frames::Frame f;
     f.kind = kind == Records::Kind::Good ? Frames::Kind::Good : Frames::Kind::ChecksumFailed;
     f.bytes = Framing::rtu(bytes);
@@ -28,17 +30,26 @@ Records::Record reply(const QByteArray &bytes, qint64 timeUs,
     r.direction = Records::Direction::Received;
     r.kind = kind;
     r.timeUs = timeUs;
+    r.port = port;
     r.bytes = f.bytes;
     r.reply = Receive::CommRec(f);
     return r;
 }
 
-int seriesNamed(const QString &name) {
-    const auto &all = SeriesModel::series();
-    for (int i = 0; i < all.size(); ++i)
-        if (all[i].name == name)
+// The value of a name ("运动速度").
+int valueNamed(const QString &name) {
+    for (int i = 0; i < SeriesModel::values().size(); ++i)
+        if (SeriesModel::valueName(i) == name)
             return i;
-    qFatal("no series %s", qPrintable(name));
+    qFatal("no value %s", qPrintable(name));
+}
+
+// The series of controller 01's value on the test's line.
+int seriesNamed(const SeriesModel &m, const QString &name) {
+    const int i = m.find({QString(), 0x01, valueNamed(name)});
+    if (i < 0)
+        qFatal("no series %s", qPrintable(name));
+    return i;
 }
 
 // "name=value" for every sample the model holds, in export order.
@@ -51,8 +62,7 @@ QStringList contents(const SeriesModel &m) {
 
 SeriesModel modelOf(const QString &series, const Samples &samples) {
     SeriesModel m;
-    const int s = seriesNamed(series);
-    const quint8 code = SeriesModel::series().at(s).code;
+    const quint8 code = SeriesModel::values().at(valueNamed(series)).code;
     for (const auto &[t, v] : samples) {
         const qint32 x = qint32(v);
         QByteArray b{"\x01", 1};
@@ -86,6 +96,9 @@ private slots:
     void reductionKeepsEveryColumnsExtremes_data();
     void reductionKeepsEveryColumnsExtremes();
     void exportRows();
+    void seriesByLineAndAddress_data();
+    void seriesByLineAndAddress();
+    void namesFollowTheLanguage();
     void csvBytes();
     void oldestGoPastCapacity();
     void cursorValue_data();
@@ -176,7 +189,8 @@ void TstSeriesModel::reduce() {
     QFETCH(int, columns);
     QFETCH(QString, points);
     const SeriesModel m = modelOf(QStringLiteral("运动速度"), samples);
-    QCOMPARE(describe(m.reduce(seriesNamed(QStringLiteral("运动速度")), t0, t1, columns)), points);
+    QCOMPARE(describe(m.reduce(seriesNamed(m, QStringLiteral("运动速度")), t0, t1, columns)),
+             points);
 }
 
 // Many samples on few columns: never more than two points per column (plus
@@ -205,7 +219,7 @@ void TstSeriesModel::reductionKeepsEveryColumnsExtremes() {
     }
     const SeriesModel m = modelOf(QStringLiteral("绝对位置"), samples);
     const qint64 t0 = 10'000LL * count / 10, t1 = 10'000LL * count * 9 / 10;
-    const auto points = m.reduce(seriesNamed(QStringLiteral("绝对位置")), t0, t1, columns);
+    const auto points = m.reduce(seriesNamed(m, QStringLiteral("绝对位置")), t0, t1, columns);
     QVERIFY(int(points.size()) <= 2 * columns + 2);
     for (std::size_t i = 1; i < points.size(); ++i)
         QVERIFY(points[i - 1].timeUs < points[i].timeUs);
@@ -237,31 +251,122 @@ void TstSeriesModel::exportRows() {
     m.append(reply(QByteArray::fromHex("013704000007D0"), 3'000'000));
     QStringList got;
     for (const SeriesModel::Row &r : m.rows())
-        got << QStringLiteral("%1,%2,%3,%4").arg(r.time).arg(r.elapsedUs).arg(r.series, r.value);
-    // Same time: series order (speed before position); status bytes in order.
+        got << QStringLiteral("%1,%2,%3,%4,%5")
+                   .arg(r.time)
+                   .arg(r.elapsedUs)
+                   .arg(r.address, r.series, r.value);
+    // Same time: value order (speed before position); status bytes in order.
     const QStringList want{
-        "2025-12-10T00:01:09.000123+00:00,0,运动速度,100",
-        "2025-12-10T00:01:09.000123+00:00,0,绝对位置,1000",
-        "2025-12-10T00:01:09.500000+00:00,499877,运动状态,1",
-        "2025-12-10T00:01:09.500000+00:00,499877,左限,1",
-        "2025-12-10T00:01:09.500000+00:00,499877,零点,1",
-        "2025-12-10T00:01:09.500000+00:00,499877,右限,0",
-        "2025-12-10T00:01:10.000000+00:00,999877,绝对位置,2000",
+        "2025-12-10T00:01:09.000123+00:00,0,01,运动速度,100",
+        "2025-12-10T00:01:09.000123+00:00,0,01,绝对位置,1000",
+        "2025-12-10T00:01:09.500000+00:00,499877,01,运动状态,1",
+        "2025-12-10T00:01:09.500000+00:00,499877,01,左限,1",
+        "2025-12-10T00:01:09.500000+00:00,499877,01,零点,1",
+        "2025-12-10T00:01:09.500000+00:00,499877,01,右限,0",
+        "2025-12-10T00:01:10.000000+00:00,999877,01,绝对位置,2000",
     };
     QCOMPARE(got, want);
+}
+
+// Series are keyed by line, controller address and value: replies of two
+// controllers on one bus are two series, named by their addresses (and by
+// their lines once there are several).
+void TstSeriesModel::seriesByLineAndAddress_data() {
+    QTest::addColumn<QStringList>("replies"); // "port:hex" at 1 ms apart, or "@" = same time
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("rows"); // port,address,series,value
+    QTest::newRow("two addresses on one bus")
+        << QStringList{"bus:01360400000064", "bus:02360400000BB8", "bus:013604000000C8"}
+        << QStringList{"01 运动速度", "02 运动速度"}
+        << QStringList{"bus,01,运动速度,100", "bus,02,运动速度,3000", "bus,01,运动速度,200"};
+    QTest::newRow("two addresses answering at one time: address order")
+        << QStringList{"bus:02360400000BB8", "@bus:01360400000064"}
+        << QStringList{"02 运动速度", "01 运动速度"}
+        << QStringList{"bus,01,运动速度,100", "bus,02,运动速度,3000"};
+    QTest::newRow("one controller, two values")
+        << QStringList{"bus:01360400000064", "bus:013704FFFFFFFF"}
+        << QStringList{"01 运动速度", "01 绝对位置"}
+        << QStringList{"bus,01,运动速度,100", "bus,01,绝对位置,-1"};
+    QTest::newRow("one address on two lines: the line in front")
+        << QStringList{"COM1:01360400000064", "COM2:01360400000065"}
+        << QStringList{"COM1 01 运动速度", "COM2 01 运动速度"}
+        << QStringList{"COM1,01,运动速度,100", "COM2,01,运动速度,101"};
+    QTest::newRow("status of two controllers")
+        << QStringList{"bus:013B0401000000", "bus:FE3B0400000001"}
+        << QStringList{"01 运动状态", "01 左限", "01 零点", "01 右限",
+                       "FE 运动状态", "FE 左限", "FE 零点", "FE 右限"}
+        << QStringList{"bus,01,运动状态,1", "bus,01,左限,0", "bus,01,零点,0", "bus,01,右限,0",
+                       "bus,FE,运动状态,0", "bus,FE,左限,0", "bus,FE,零点,0", "bus,FE,右限,1"};
+}
+
+void TstSeriesModel::seriesByLineAndAddress() {
+    QFETCH(QStringList, replies);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, rows);
+    SeriesModel m;
+    qint64 t = 0;
+    for (QString r : replies) {
+        if (r.startsWith(u'@'))
+            r.remove(0, 1);
+        else
+            t += 1000;
+        const qsizetype colon = r.indexOf(u':');
+        m.append(reply(QByteArray::fromHex(r.mid(colon + 1).toLatin1()), t, Records::Kind::Good,
+                       r.left(colon)));
+    }
+    QStringList gotNames;
+    for (int i = 0; i < m.seriesCount(); ++i)
+        gotNames << m.name(i);
+    QCOMPARE(gotNames, names);
+    QStringList gotRows;
+    for (const SeriesModel::Row &r : m.rows())
+        gotRows << QStringList{r.port, r.address, r.series, r.value}.join(u',');
+    QCOMPARE(gotRows, rows);
+}
+
+// The names are those of the language in force when they are asked for, not
+// of the one the model was made in.
+void TstSeriesModel::namesFollowTheLanguage() {
+    SeriesModel m;
+    m.append(reply(QByteArray::fromHex("01360400000064"), 1000, Records::Kind::Good, "bus"));
+    m.append(reply(QByteArray::fromHex("0242050100000000"), 2000, Records::Kind::Good, "bus"));
+    auto names = [&m] {
+        QStringList out;
+        for (int i = 0; i < m.seriesCount(); ++i)
+            out << m.name(i);
+        for (const SeriesModel::Row &r : m.rows())
+            out << r.series;
+        return out;
+    };
+    QVERIFY(Language::install(*QCoreApplication::instance(), QStringLiteral("zh")));
+    QCOMPARE(names().mid(0, 2), (QStringList{"01 运动速度", "02 IN1"}));
+    QVERIFY(Language::install(*QCoreApplication::instance(), QStringLiteral("en")));
+    const QStringList english = names();
+    QVERIFY(Language::install(*QCoreApplication::instance(), QStringLiteral("zh")));
+    QCOMPARE(english.mid(0, 2), (QStringList{"01 Speed", "02 IN1"}));
+    QCOMPARE(english.at(m.seriesCount()), QStringLiteral("Speed"));
+    QCOMPARE(names().at(m.seriesCount()), QStringLiteral("运动速度"));
 }
 
 void TstSeriesModel::csvBytes() {
     SeriesModel m;
     m.setEpochUs(0);
-    m.append(reply(QByteArray::fromHex("013904FFFFFC18"), 1'000'000));
+    m.append(reply(QByteArray::fromHex("013904FFFFFC18"), 1'000'000, Records::Kind::Good,
+                   "/dev/ttyUSB0"));
+    // A line whose name needs quoting.
+    m.append(reply(QByteArray::fromHex("1F360400000064"), 1'000'000, Records::Kind::Good,
+                   "tcp://a,\"b\""));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QString error;
     QVERIFY(m.writeCsv(out, &error));
-    QCOMPARE(out.data(), QByteArray("\xEF\xBB\xBFtime,elapsed_us,series,value\r\n"
-                                    "1970-01-01T00:00:01.000000+00:00,0,") +
-                             QStringLiteral("相对位置").toUtf8() + QByteArray(",-1000\r\n"));
+    QCOMPARE(out.data(),
+             QByteArray("\xEF\xBB\xBFtime,elapsed_us,port,address,series,value\r\n"
+                        "1970-01-01T00:00:01.000000+00:00,0,/dev/ttyUSB0,01,") +
+                 QStringLiteral("相对位置").toUtf8() +
+                 QByteArray(",-1000\r\n"
+                            "1970-01-01T00:00:01.000000+00:00,0,\"tcp://a,\"\"b\"\"\",1F,") +
+                 QStringLiteral("运动速度").toUtf8() + QByteArray(",100\r\n"));
     // A device that refuses the bytes: failure reported, with the reason.
     QBuffer closed;
     closed.open(QIODevice::ReadOnly);
@@ -299,7 +404,7 @@ void TstSeriesModel::cursorValue() {
     QFETCH(QString, value);
     const SeriesModel m =
         modelOf(QStringLiteral("运动速度"), Samples{{10, 100}, {20, 200}, {30, 300}});
-    const auto s = m.at(seriesNamed(QStringLiteral("运动速度")), t);
+    const auto s = m.at(seriesNamed(m, QStringLiteral("运动速度")), t);
     QCOMPARE(s ? SeriesModel::valueText(s->value) : QString(), value);
 }
 

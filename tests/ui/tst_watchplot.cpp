@@ -1,9 +1,11 @@
 // The window's watch and plot against a controller played by the test on a
 // pseudo-terminal: the watch sends each ticked query exactly as its button
 // builds it (mode, address), starts only on an open port, stops on a loss;
-// the plot takes every good reply with a value whatever sent it, draws a
-// reduced set, and exports its data and picture through the save dialog.
+// the plot takes every good reply with a value whatever sent it, a line per
+// controller, draws a reduced set on round ticks, and exports its data and
+// picture through the save dialog.
 #include "codec/hextext.h"
+#include "commands/language.h"
 #include "link/seriesmodel.h"
 #include "link/watch.h"
 #include "support/pty.h"
@@ -19,6 +21,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <QWheelEvent>
 
 using Fixture::child;
@@ -30,12 +33,27 @@ QByteArray rtu(const QByteArray &hex) {
     return Framing::rtu(QByteArray::fromHex(hex));
 }
 
-int seriesNamed(const QString &name) {
-    const auto &all = SeriesModel::series();
-    for (int i = 0; i < all.size(); ++i)
-        if (all[i].name == name)
+// A series by the name the legend gives it ("01 运动速度").
+int seriesNamed(const SeriesModel &m, const QString &name) {
+    for (int i = 0; i < m.seriesCount(); ++i)
+        if (m.name(i) == name)
             return i;
     qFatal("no series %s", qPrintable(name));
+}
+
+Records::Record goodReply(const QByteArray &hex, qint64 timeUs, const QString &port = QString()) {
+    Frames::Frame f;
+    f.kind = Frames::Kind::Good;
+    f.bytes = rtu(hex);
+    f.timeUs = timeUs;
+    Records::Record r;
+    r.kind = Records::Kind::Good;
+    r.direction = Records::Direction::Received;
+    r.timeUs = timeUs;
+    r.port = port;
+    r.bytes = f.bytes;
+    r.reply = Receive::CommRec(f);
+    return r;
 }
 
 } // namespace
@@ -217,9 +235,9 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(w->plot()->model().size(), std::size_t(1 + 2 + 4), 3000);
         const SeriesModel &m = w->plot()->model();
-        QCOMPARE(m.samples(seriesNamed(QStringLiteral("运动速度"))).size(), std::size_t(1));
-        QCOMPARE(m.samples(seriesNamed(QStringLiteral("绝对位置"))).back().value, 2000.0);
-        QCOMPARE(m.samples(seriesNamed(QStringLiteral("右限"))).back().value, 0.0);
+        QCOMPARE(m.samples(seriesNamed(m, QStringLiteral("01 运动速度"))).size(), std::size_t(1));
+        QCOMPARE(m.samples(seriesNamed(m, QStringLiteral("01 绝对位置"))).back().value, 2000.0);
+        QCOMPARE(m.samples(seriesNamed(m, QStringLiteral("01 右限"))).back().value, 0.0);
     }
 
     // An hour at 100 values a second: the chart holds about two points per
@@ -253,6 +271,7 @@ private slots:
             r.direction = Records::Direction::Received;
             r.kind = Records::Kind::Good;
             r.timeUs = f.timeUs;
+            r.bytes = f.bytes;
             r.reply = Receive::CommRec(f);
             batch << r;
         }
@@ -263,7 +282,7 @@ private slots:
         plot->redrawNow();
         QTest::qWait(50); // the chart lays out the new axis
         plot->redrawNow();
-        const int series = seriesNamed(QStringLiteral("绝对位置"));
+        const int series = seriesNamed(plot->model(), QStringLiteral("01 绝对位置"));
         QVERIFY(plot->drawnPoints(series) > 0);
         QVERIFY2(plot->drawnPoints(series) <= 2 * plot->columns() + 2,
                  qPrintable(QStringLiteral("%1 points on %2 columns")
@@ -314,6 +333,7 @@ private slots:
                 r.kind = Records::Kind::Good;
                 r.direction = Records::Direction::Received;
                 r.timeUs = t;
+                r.bytes = f.bytes;
                 r.reply = Receive::CommRec(f);
                 batch << r;
             }
@@ -370,39 +390,118 @@ private slots:
 
     void cursorShowsTheValuesInForce_data() {
         QTest::addColumn<qint64>("t"); // on the records' clock
-        QTest::addColumn<QString>("text");
-        // The plot's zero is its first value: the speed at 0.5 s.
-        QTest::newRow("before the first") << 400'000LL << "t = -0.100 s";
-        QTest::newRow("speed only") << 600'000LL << "t = 0.100 s   运动速度 = 100";
+        QTest::addColumn<QString>("values");
+        QTest::newRow("before the first") << 400'000LL << "";
+        QTest::newRow("speed only") << 600'000LL << "   01 运动速度 = 100";
         QTest::newRow("the newest of each")
             << 3'000'000LL
-            << "t = 2.500 s   运动速度 = 200   绝对位置 = -2   运动状态 = 1   左限 = 1   零点 = 1"
-               "   右限 = 0";
+            << "   01 运动速度 = 200   01 绝对位置 = -2   02 运动速度 = 7   01 运动状态 = 1   "
+               "01 左限 = 1   01 零点 = 1   01 右限 = 0";
     }
+    // The time as the axis counts it (seconds before its zero, the newest
+    // time while following) and as the time of day, then each series' value
+    // in force, in the legend's order.
     void cursorShowsTheValuesInForce() {
         QFETCH(qint64, t);
-        QFETCH(QString, text);
+        QFETCH(QString, values);
         PlotView plot;
+        plot.setClock({});
+        const qint64 epoch = 1'765'324'867'000'000;
+        plot.model().setEpochUs(epoch);
         QList<Records::Record> batch;
         for (const auto &[us, hex] :
              QList<QPair<qint64, const char *>>{{0, "012000"},
                                                 {500'000, "01360400000064"},
                                                 {1'000'000, "013704FFFFFFFE"},
+                                                {1'500'000, "02360400000007"},
                                                 {2'000'000, "013604000000C8"},
-                                                {2'400'000, "013B0401010100"}}) {
-            Frames::Frame f;
-            f.kind = Frames::Kind::Good;
-            f.bytes = rtu(hex);
-            f.timeUs = us;
-            Records::Record r;
-            r.kind = Records::Kind::Good;
-            r.direction = Records::Direction::Received;
-            r.timeUs = us;
-            r.reply = Receive::CommRec(f);
-            batch << r;
+                                                {2'400'000, "013B0401010100"}})
+            batch << goodReply(hex, us);
+        plot.take(batch);
+        plot.redrawNow();
+        QCOMPARE(plot.referenceUs(), 2'400'000LL);
+        const QString wall = QDateTime::fromMSecsSinceEpoch((epoch + t) / 1000)
+                                 .toString(QStringLiteral("HH:mm:ss.zzz"));
+        QCOMPARE(
+            plot.cursorText(t),
+            QStringLiteral("t = %1 s (%2)").arg(double(t - 2'400'000) / 1e6, 0, 'f', 3).arg(wall) +
+                values);
+    }
+
+    // Two controllers on one bus: a line each, named by address, on one
+    // axis of their value with round ticks around the data in view; the
+    // time axis counts seconds back to now on round steps. The names and
+    // titles follow a change of language.
+    void twoControllersTwoLinesNamedInTheLanguageInForce() {
+        QVERIFY(Language::install(*QCoreApplication::instance(), QStringLiteral("zh")));
+        PlotView plot;
+        plot.setClock({}); // the axis ends at the newest sample
+        plot.resize(1000, 450);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        QList<Records::Record> batch;
+        for (int i = 0; i <= 100; ++i) {
+            const qint64 t = qint64(i) * 100'000;
+            const QByteArray speed = QByteArray::number(i * 100, 16).rightJustified(8, '0');
+            batch << goodReply("013604" + speed, t, QStringLiteral("COM1"))
+                  << goodReply("023604" +
+                                   QByteArray::number(10000 - i * 100, 16).rightJustified(8, '0'),
+                               t + 20'000, QStringLiteral("COM1"));
         }
         plot.take(batch);
-        QCOMPARE(plot.cursorText(t), text);
+        plot.redrawNow();
+        QTest::qWait(50);
+        plot.redrawNow();
+        QChart *chart = child<QChartView>(plot, QStringLiteral("PlotChart"))->chart();
+        auto names = [chart] {
+            QStringList out;
+            for (const QAbstractSeries *s : chart->series())
+                out << s->name();
+            return out;
+        };
+        auto titles = [chart](Qt::Orientation o) {
+            QStringList out;
+            for (const QAbstractAxis *a : chart->axes(o))
+                if (a->isVisible())
+                    out << a->titleText();
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{"01 运动速度", "02 运动速度"}));
+        QCOMPARE(titles(Qt::Vertical), QStringList{"运动速度"});
+        QCOMPARE(plot.drawnPoints(1) > 0, true);
+        // 0 .. 10000 in view: 0 .. 12000 by 2000.
+        QValueAxis *speed = nullptr;
+        for (QAbstractAxis *a : chart->axes(Qt::Vertical))
+            if (a->isVisible())
+                speed = qobject_cast<QValueAxis *>(a);
+        QVERIFY(speed);
+        QCOMPARE(speed->min(), 0.0);
+        QCOMPARE(speed->max(), 12000.0);
+        QCOMPARE(speed->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(speed->tickAnchor(), 0.0);
+        QCOMPARE(speed->tickInterval(), 2000.0);
+        // The last minute, back to the newest sample: -60 .. 0 by 10.
+        auto *time = qobject_cast<QValueAxis *>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(time);
+        QCOMPARE(time->min(), -60.0);
+        QCOMPARE(time->max(), 0.0);
+        QCOMPARE(time->tickInterval(), 10.0);
+        QCOMPARE(time->tickAnchor(), 0.0);
+
+        // The window's language box installs a language; the change reaches
+        // the widgets as an event.
+        QVERIFY(Language::install(*QCoreApplication::instance(), QStringLiteral("en")));
+        QTest::qWait(20);
+        const QStringList english = names();
+        const QStringList englishTitles = titles(Qt::Vertical);
+        const QString englishCursor = plot.cursorText(5'000'000);
+        QVERIFY(Language::install(*QCoreApplication::instance(), QStringLiteral("zh")));
+        QTest::qWait(20);
+        QCOMPARE(english, (QStringList{"01 Speed", "02 Speed"}));
+        QCOMPARE(englishTitles, QStringList{"Speed"});
+        QVERIFY2(englishCursor.endsWith(QStringLiteral("01 Speed = 5000   02 Speed = 5100")),
+                 qPrintable(englishCursor));
+        QCOMPARE(names(), (QStringList{"01 运动速度", "02 运动速度"}));
     }
 
     void exports_data() {
@@ -443,9 +542,11 @@ private slots:
         if (file.endsWith(QLatin1String(".csv"))) {
             const QList<QByteArray> lines = data.split('\n');
             QCOMPARE(lines.size(), 4); // header, two rows, the empty rest
-            QCOMPARE(lines[0], QByteArray("\xEF\xBB\xBFtime,elapsed_us,series,value\r"));
-            QVERIFY(lines[1].endsWith(QStringLiteral(",0,运动速度,100\r").toUtf8()));
-            QVERIFY(lines[2].endsWith(QStringLiteral(",运动速度,200\r").toUtf8()));
+            QCOMPARE(lines[0],
+                     QByteArray("\xEF\xBB\xBFtime,elapsed_us,port,address,series,value\r"));
+            const QString port = pty.slavePath();
+            QVERIFY(lines[1].endsWith((",0," + port + ",01,运动速度,100\r").toUtf8()));
+            QVERIFY(lines[2].endsWith(("," + port + ",01,运动速度,200\r").toUtf8()));
         } else {
             QImage image;
             QVERIFY(image.loadFromData(data, "PNG"));
