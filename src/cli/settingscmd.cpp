@@ -120,8 +120,7 @@ int Program::settingsCommand() {
         // Several ports, or a folder named: one file per port in the folder.
         // Driving one of several ports, the program prints through a tagged
         // output and its own arguments name only its port.
-        const bool folder =
-            m_output || m_args.ports.size() > 1 || QFileInfo(m_args.output).isDir();
+        const bool folder = m_output || m_args.ports.size() > 1 || QFileInfo(m_args.output).isDir();
         // Two ports whose names make one file name would overwrite each other:
         // refused before any port opens (the check sees every port).
         if (folder) {
@@ -209,10 +208,11 @@ int Program::settingsCommand() {
         if (m_args.json && !noReply)
             printLine(CS::toJson(f).replace('\n', ' ').simplified());
         if (noReply) {
-            complain(QStringLiteral("%1 of %2 settings did not answer%3")
-                     .arg(noReply)
-                     .arg(which.size())
-                     .arg(outputPath.isEmpty() ? QString() : QStringLiteral("; nothing saved")));
+            complain(
+                QStringLiteral("%1 of %2 settings did not answer%3")
+                    .arg(noReply)
+                    .arg(which.size())
+                    .arg(outputPath.isEmpty() ? QString() : QStringLiteral("; nothing saved")));
             return finish(NoGoodReply);
         }
         if (!outputPath.isEmpty()) {
@@ -374,7 +374,7 @@ int Program::verifyAfterSet(const Entry &e, const Prepared &p) {
         const auto rate = CS::baudOfCode(quint8(expected.at(0)));
         if (!rate || !m_session->setRate(*rate, &why)) {
             complain(QStringLiteral("cannot read the baud rate back: %1")
-                     .arg(rate ? why : QStringLiteral("the code has no rate")));
+                         .arg(rate ? why : QStringLiteral("the code has no rate")));
             return NoGoodReply;
         }
     }

@@ -350,9 +350,9 @@ private slots:
         const QString none = dir.filePath(QStringLiteral("none"));
         const Result lost = runCtl({"-p", b.path, "-p", none, "settings", "diff", file});
         QCOMPARE(lost.exit, 3);
-        QVERIFY2(lost.err.split(u'\n').filter(QStringLiteral("cannot open")).value(0).startsWith(
-                     none),
-                 qPrintable(lost.err));
+        QVERIFY2(
+            lost.err.split(u'\n').filter(QStringLiteral("cannot open")).value(0).startsWith(none),
+            qPrintable(lost.err));
 
         const QString folder = dir.filePath(QStringLiteral("benches"));
         const Result read = runCtl(
@@ -361,7 +361,8 @@ private slots:
         // The files hold the values: one summary line per port, no tables.
         QCOMPARE(read.out.trimmed().split(u'\n').size(), 3);
         for (Bench *x : {&a, &b, &c}) {
-            QCOMPARE(read.out.split(u'\n').filter(QStringLiteral("settings read: 40 settings"))
+            QCOMPARE(read.out.split(u'\n')
+                         .filter(QStringLiteral("settings read: 40 settings"))
                          .filter(x->path)
                          .size(),
                      1);
