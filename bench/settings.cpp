@@ -17,6 +17,7 @@
 //          run onto one controller.
 //
 //   bench_settings [--phase read|write]... [--runs N] [--turnaround MS]
+#include "benchutil.h"
 #include "codec/framing.h"
 #include "commands/controllersettings.h"
 #include "sim/controller.h"
@@ -184,8 +185,8 @@ void writePhase(int runs, int turnaroundMs) {
         const double m = median(wall);
         if (n == 1)
             one = m;
-        std::printf("  %d controller%s: %.1f ms (%.2f x one)\n", n, n == 1 ? "" : "s", m,
-                    m / one);
+        std::printf("  %d controller%s: %.1f ms (%.2f x one), load average %s\n", n,
+                    n == 1 ? "" : "s", m, m / one, Bench::loadAverage().c_str());
     }
 }
 

@@ -27,15 +27,6 @@ using Ending = SettingsJob::Ending;
 
 namespace {
 
-void warn(const QString &text) {
-    std::fprintf(stderr, "t3208ctl: %s\n", text.toUtf8().constData());
-}
-
-int usage(const QString &text) {
-    warn(text);
-    return Usage;
-}
-
 const CS::Setting &setting(int i) {
     return CS::all()[std::size_t(i)];
 }
@@ -73,6 +64,11 @@ QString portFileName(const QString &port) {
 } // namespace
 
 int Program::settingsCommand() {
+    // A refusal, said through complain(): tagged with the port among several.
+    const auto usage = [this](const QString &text) {
+        complain(text);
+        return int(Usage);
+    };
     const QString sub = m_args.words.value(0);
     const qsizetype files = sub == QLatin1String("read") ? 0 : 1;
     if ((sub != QLatin1String("read") && sub != QLatin1String("diff") &&
@@ -122,7 +118,22 @@ int Program::settingsCommand() {
         if (sub != QLatin1String("read"))
             return usage(QStringLiteral("--output goes with settings read"));
         // Several ports, or a folder named: one file per port in the folder.
-        const bool folder = m_args.ports.size() > 1 || QFileInfo(m_args.output).isDir();
+        // Driving one of several ports, the program prints through a tagged
+        // output and its own arguments name only its port.
+        const bool folder = m_output || m_args.ports.size() > 1 || QFileInfo(m_args.output).isDir();
+        // Two ports whose names make one file name would overwrite each other:
+        // refused before any port opens (the check sees every port).
+        if (folder) {
+            QMap<QString, QString> named;
+            for (const QString &port : m_args.ports) {
+                const QString name = portFileName(port);
+                if (named.contains(name))
+                    return usage(QStringLiteral("%1 and %2 would both be saved as %3: save them "
+                                                "one port at a time")
+                                     .arg(named.value(name), port, name));
+                named.insert(name, port);
+            }
+        }
         if (folder && !QDir().mkpath(m_args.output))
             return usage(QStringLiteral("cannot make the folder %1").arg(m_args.output));
         outputPath = folder ? QDir(m_args.output).filePath(portFileName(
@@ -144,7 +155,9 @@ int Program::settingsCommand() {
         if (m_loop)
             m_loop->quit();
     });
-    const bool progress = m_args.json ? false : ::isatty(STDERR_FILENO) && m_args.ports.size() <= 1;
+    // The progress line only on a terminal of its own: never in JSON, nor
+    // among several ports sharing one terminal.
+    const bool progress = !m_output && !m_args.json && ::isatty(STDERR_FILENO);
     if (progress)
         connect(&job, &SettingsJob::progress, this, [](int done, int planned) {
             std::fprintf(stderr, "\rsettings %d/%d ", done, planned);
@@ -178,8 +191,11 @@ int Program::settingsCommand() {
     const QString ms = QString::number(double(elapsedUs) / 1000.0, 'f', 0);
 
     if (sub == QLatin1String("read")) {
+        // Among several ports saved to a folder, the files hold the values:
+        // each port prints its summary only.
+        const bool table = !m_args.json && !(m_output && !outputPath.isEmpty());
         for (const int i : which) {
-            if (!m_args.json)
+            if (table)
                 printLine((setting(i).name.leftJustified(15) + u' ' + shown(i, out[i].controller))
                               .toUtf8());
         }
@@ -192,16 +208,17 @@ int Program::settingsCommand() {
         if (m_args.json && !noReply)
             printLine(CS::toJson(f).replace('\n', ' ').simplified());
         if (noReply) {
-            warn(QStringLiteral("%1 of %2 settings did not answer%3")
-                     .arg(noReply)
-                     .arg(which.size())
-                     .arg(outputPath.isEmpty() ? QString() : QStringLiteral("; nothing saved")));
+            complain(
+                QStringLiteral("%1 of %2 settings did not answer%3")
+                    .arg(noReply)
+                    .arg(which.size())
+                    .arg(outputPath.isEmpty() ? QString() : QStringLiteral("; nothing saved")));
             return finish(NoGoodReply);
         }
         if (!outputPath.isEmpty()) {
             QString error;
             if (!CS::save(outputPath, f, &error)) {
-                warn(error);
+                complain(error);
                 return finish(NoGoodReply);
             }
         }
@@ -356,8 +373,8 @@ int Program::verifyAfterSet(const Entry &e, const Prepared &p) {
         QString why;
         const auto rate = CS::baudOfCode(quint8(expected.at(0)));
         if (!rate || !m_session->setRate(*rate, &why)) {
-            warn(QStringLiteral("cannot read the baud rate back: %1")
-                     .arg(rate ? why : QStringLiteral("the code has no rate")));
+            complain(QStringLiteral("cannot read the baud rate back: %1")
+                         .arg(rate ? why : QStringLiteral("the code has no rate")));
             return NoGoodReply;
         }
     }
@@ -372,7 +389,7 @@ int Program::verifyAfterSet(const Entry &e, const Prepared &p) {
         return Success;
     const auto &back = job.outcomes()[index].controller;
     if (!back) {
-        warn(QStringLiteral("no reply to the read-back of %1").arg(s.name));
+        complain(QStringLiteral("no reply to the read-back of %1").arg(s.name));
         return NoGoodReply;
     }
     if (*back != expected) {

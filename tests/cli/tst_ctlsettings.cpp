@@ -10,6 +10,7 @@
 #include "sim/faults.h"
 #include "sim/lineserver.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -313,6 +314,84 @@ private slots:
         r = runCtl({"-p", b.path, "settings", "read", "--output", dir.path()});
         QCOMPARE(r.exit, 0);
         QVERIFY(QFile::exists(dir.filePath(QFileInfo(b.path).fileName() + ".json")));
+    }
+
+    // One file onto three controllers at once, one of them stuck: a summary
+    // line per port, the exit status the worst of them; a read of all three
+    // into a folder, one file per port.
+    void severalPortsAtOnce() {
+        QTemporaryDir dir;
+        Bench a, b, c;
+        QVERIFY(a.ok && b.ok && c.ok);
+        b.model.setWriteFault(0x27, -1, Sim::Controller::WriteFault::Stuck);
+        const QString file = fileWith(dir, {{"max-speed", be32(20000)}});
+        const Result r =
+            runCtl({"-p", a.path, "-p", b.path, "-p", c.path, "settings", "write", file});
+        QVERIFY2(r.exit == 1, qPrintable(QString::number(r.exit) + r.out + r.err));
+        for (Bench *x : {&a, &b, &c}) {
+            // Each summary starts with its port.
+            const QStringList summaries =
+                r.out.split(u'\n').filter(QStringLiteral("settings write:")).filter(x->path);
+            QCOMPARE(summaries.size(), 1);
+            QVERIFY2(summaries.first().startsWith(x->path), qPrintable(summaries.first()));
+            QCOMPARE(summaries.first().contains(QStringLiteral("1 did not stick")), x == &b);
+            QCOMPARE(summaries.first().contains(QStringLiteral("1 written")), x != &b);
+        }
+        QCOMPARE(a.model.profile().maxSpeed, 20000u);
+        QCOMPARE(b.model.profile().maxSpeed, 10000u);
+        QCOMPARE(c.model.profile().maxSpeed, 20000u);
+
+        // Equal everywhere but on the stuck one; a port that cannot be opened
+        // is worse than a difference, and its message carries its name.
+        QCOMPARE(runCtl({"-p", a.path, "-p", c.path, "settings", "diff", file}).exit, 0);
+        const Result differ = runCtl({"-p", a.path, "-p", b.path, "settings", "diff", file});
+        QCOMPARE(differ.exit, 1);
+        QCOMPARE(differ.out.split(u'\n').filter(QStringLiteral("settings diff:")).size(), 2);
+        const QString none = dir.filePath(QStringLiteral("none"));
+        const Result lost = runCtl({"-p", b.path, "-p", none, "settings", "diff", file});
+        QCOMPARE(lost.exit, 3);
+        QVERIFY2(
+            lost.err.split(u'\n').filter(QStringLiteral("cannot open")).value(0).startsWith(none),
+            qPrintable(lost.err));
+
+        const QString folder = dir.filePath(QStringLiteral("benches"));
+        const Result read = runCtl(
+            {"-p", a.path, "-p", b.path, "-p", c.path, "settings", "read", "--output", folder});
+        QVERIFY2(read.exit == 0, qPrintable(read.out + read.err));
+        // The files hold the values: one summary line per port, no tables.
+        QCOMPARE(read.out.trimmed().split(u'\n').size(), 3);
+        for (Bench *x : {&a, &b, &c}) {
+            QCOMPARE(read.out.split(u'\n')
+                         .filter(QStringLiteral("settings read: 40 settings"))
+                         .filter(x->path)
+                         .size(),
+                     1);
+            const auto f =
+                CS::load(QDir(folder).filePath(QFileInfo(x->path).fileName() + ".json"), nullptr);
+            QVERIFY(f);
+            QCOMPARE(f->port, x->path);
+            QCOMPARE(CS::displayText(CS::all()[3], *f->values[3]),
+                     x == &b ? QStringLiteral("10000") : QStringLiteral("20000"));
+        }
+        // One that stops answering half-way: its message starts with its port,
+        // its file is not saved, the other's is; exit 1.
+        QDir(folder).removeRecursively();
+        c.server->setFaults(Sim::FaultInjector(Sim::Fault::Drop, 7));
+        const Result half = runCtl(
+            {"-p", a.path, "-p", c.path, "-t", "100", "settings", "read", "--output", folder});
+        QCOMPARE(half.exit, 1);
+        const QStringList said = half.err.split(u'\n').filter(QStringLiteral("did not answer"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(c.path + u' '), qPrintable(half.err));
+        QVERIFY(QFile::exists(QDir(folder).filePath(QFileInfo(a.path).fileName() + ".json")));
+        QVERIFY(!QFile::exists(QDir(folder).filePath(QFileInfo(c.path).fileName() + ".json")));
+
+        // Two ports that would be saved under one name: refused, nothing opened.
+        const QString twin = dir.filePath(QStringLiteral("other/") + QFileInfo(a.path).fileName());
+        const Result clash =
+            runCtl({"-p", a.path, "-p", twin, "settings", "read", "--output", folder});
+        QCOMPARE(clash.exit, 2);
+        QVERIFY2(clash.err.contains(QStringLiteral("would both be saved")), qPrintable(clash.err));
     }
 
     void verifyReadsTheValueBack_data() {
