@@ -370,10 +370,6 @@
         <translation>Language:</translation>
     </message>
     <message>
-        <source>中文</source>
-        <translation>Chinese</translation>
-    </message>
-    <message>
         <source>发送内容：</source>
         <translation>Sent:</translation>
     </message>

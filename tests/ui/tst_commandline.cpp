@@ -72,7 +72,7 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"}
                                 << "^Usage: \\S*t3208tool \\[options\\]\n[\\s\\S]*"
                                    "--no-reconnect[\\s\\S]*--log <FILE>";
-        QTest::newRow("-h") << QStringList{"-h"} << "--port <COMn=PATH>[\\s\\S]*--simulate";
+        QTest::newRow("-h") << QStringList{"-h"} << "--port <COMn=NAME>[\\s\\S]*--simulate";
         QTest::newRow("--help with other options")
             << QStringList{"--lang", "en", "--help", "--simulate"} << "--lang <zh\\|en>";
         QTest::newRow("--help-all")
