@@ -2,6 +2,7 @@
 // window's buttons, command-list runs, a bus scan and a monitor, on the same
 // session, catalogue and framing as the window; no display needed.
 #include "cli/args.h"
+#include "cli/console.h"
 #include "cli/program.h"
 #include "commands/language.h"
 
@@ -10,6 +11,9 @@
 #include <cstdio>
 
 int main(int argc, char *argv[]) {
+    Console::useUtf8();
+    // The arguments as Unicode on every system (on Windows from the wide
+    // command line, not argv's code page).
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("t3208ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(T3208_VERSION));

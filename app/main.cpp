@@ -1,4 +1,5 @@
 // t3208tool: the commissioning and debugging window for T3208 controllers.
+#include "cli/console.h"
 #include "codec/cp936.h"
 #include "commands/language.h"
 #include "link/portmap.h"
@@ -15,6 +16,10 @@
 #include <cstdio>
 
 int main(int argc, char *argv[]) {
+    // A window program on Windows: --help, --version and errors still reach
+    // the console it was started from.
+    Console::attachToParentConsole();
+    Console::useUtf8();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("t3208tool"));
     QApplication::setApplicationName(QStringLiteral("t3208tool"));

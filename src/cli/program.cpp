@@ -2,6 +2,7 @@
 
 #include "automation/listfile.h"
 #include "automation/runner.h"
+#include "cli/console.h"
 #include "codec/framing.h"
 #include "codec/hextext.h"
 #include "link/portsettings.h"
@@ -12,25 +13,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
 #include <limits>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace Cli {
 
 namespace {
-
-// The self-pipe of Ctrl+C: the handler writes a byte, the event loop reads it.
-int s_signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(s_signalPipe[0], &byte, 1);
-}
 
 const QString SimulatedDevice = QStringLiteral("simulated-T3208");
 constexpr qint64 Forever = std::numeric_limits<qint64>::max() / 4;
@@ -130,22 +119,11 @@ Program::Program(Args args, QObject *parent) : QObject(parent), m_args(std::move
     m_settings.offset = m_args.offset;
     m_settings.write = m_args.write;
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalPipe) == 0) {
-        m_signals = new QSocketNotifier(s_signalPipe[1], QSocketNotifier::Read, this);
-        connect(m_signals, &QSocketNotifier::activated, this, [this] {
-            char byte;
-            [[maybe_unused]] const ssize_t n = ::read(s_signalPipe[1], &byte, 1);
-            m_interrupted = true;
-            if (m_loop)
-                m_loop->quit();
-        });
-        struct sigaction sa {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &sa, nullptr);
-        ::sigaction(SIGTERM, &sa, nullptr);
-    }
+    connect(new Console::Interrupts(this), &Console::Interrupts::interrupted, this, [this] {
+        m_interrupted = true;
+        if (m_loop)
+            m_loop->quit();
+    });
 }
 
 Program::~Program() {
@@ -584,7 +562,7 @@ int Program::scan() {
     // The baud-rate query: its reply carries the rate's code, so it differs
     // from its request and an echo of it is never taken for a reply.
     const Entry *query = find(QStringLiteral("query-baud"));
-    const bool progress = ::isatty(STDERR_FILENO);
+    const bool progress = Console::isTerminal(stderr);
 
     int found = 0, requests = 0;
     const Counts before = m_counts;
