@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs the cross-built Windows programs under wine, in a throw-away wine prefix
+# ended with wineserver -k:
+#
+#   scripts/test-windows.sh [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
+#
+# defaults build-windows/ (scripts/build-windows.sh --package) and build/
+# (scripts/test.sh): the tests that need no pseudo-terminal; t3208ctl.exe
+# beside the Linux t3208ctl for every request of the catalogue in both
+# framings (bytes, JSON and exit statuses equal); a missing COM port; the
+# window shown on a virtual display; the installer installed and removed
+# silently. Prints the minutes it took.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+win="$(cd "${1:-$root/build-windows}" && pwd)"
+lin="$(cd "${2:-$root/build}" && pwd)"
+start=$SECONDS
+
+export PATH="/usr/lib/wine:$PATH"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+work="$(mktemp -d)"
+export WINEPREFIX="$work/prefix"
+xvfb_pid=""
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+winpath() { # a Linux path as the program under wine sees it
+  printf 'Z:%s' "$1" | tr / '\\'
+}
+# The DLLs the programs load, as the build left them: Qt's and the compiler's.
+qt_bin="$(sed -n 's/^Qt6Core_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6Core$/\1\/bin/p' "$win/CMakeCache.txt")"
+export WINEPATH="$(winpath "$qt_bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
+export QT_PLUGIN_PATH="$(winpath "$(dirname "$qt_bin")/plugins")"
+
+echo "== wine prefix"
+wine64 wineboot -i >/dev/null 2>&1
+wineserver -w
+
+echo "== unit tests under wine"
+ctest --test-dir "$win" --output-on-failure -j2 --timeout 300
+
+echo "== t3208ctl.exe against the Linux t3208ctl"
+python3 "$root/tests/windows/compare_ctl.py" --linux "$lin/app/t3208ctl" \
+  --windows "$win/app/t3208ctl.exe" --wine wine64
+
+echo "== the window on a virtual display"
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+sleep 2
+DISPLAY="$display" T3208_REPORT_SHOWN=1 T3208_QUIT_WHEN_SHOWN=1 QT_QPA_PLATFORM=windows \
+  timeout 120 wine64 "$win/app/t3208tool.exe" --simulate --lang en >"$work/shown.txt" 2>&1
+grep -qx 'shown\r\?' "$work/shown.txt" || { echo "the window did not show:"; cat "$work/shown.txt"; exit 1; }
+echo "shown and closed"
+
+if ls "$win"/t3208tool-*-win64-setup.exe >/dev/null 2>&1; then
+  echo "== installer"
+  "$root/tests/windows/installer.sh" "$(ls -t "$win"/t3208tool-*-win64-setup.exe | head -1)"
+fi
+echo "Windows tests: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
