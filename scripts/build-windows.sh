@@ -20,7 +20,7 @@ if [ "${1:-}" = "--package" ]; then
 fi
 build="${1:-$root/build-windows}"
 
-"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64 nsis
+"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64 nsis xdotool
 
 # The Qt for Windows: a folder holding lib/cmake/Qt6, or a tarball of one.
 kit="${T3208_QT_MINGW:-}"

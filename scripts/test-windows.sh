@@ -47,16 +47,28 @@ echo "== t3208ctl.exe against the Linux t3208ctl"
 python3 "$root/tests/windows/compare_ctl.py" --linux "$lin/app/t3208ctl" \
   --windows "$win/app/t3208ctl.exe" --wine wine64
 
+echo "== COM ports: a pseudo-terminal mapped as COM5 is listed, a missing port fails at once"
+python3 -c 'import os, sys, time
+m, s = os.openpty()
+print(os.ttyname(s), flush=True)
+time.sleep(600)' >"$work/pty.txt" &
+pty_pid=$!
+for _ in $(seq 1 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
+ln -sfn "$(head -1 "$work/pty.txt")" "$WINEPREFIX/dosdevices/com5"
+status=0
+message="$(timeout 60 wine64 "$win/app/t3208ctl.exe" -p COM200 handshake 2>&1)" || status=$?
+kill "$pty_pid"
+echo "$message"
+[ "$status" = 3 ] || { echo "a missing COM port ended with status $status, not 3"; exit 1; }
+echo "$message" | grep -q 'COM200 不存在。现有的串口: .*COM5' || { echo "COM5 is not listed"; exit 1; }
+
 echo "== the window on a virtual display"
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 sleep 2
-DISPLAY="$display" T3208_REPORT_SHOWN=1 T3208_QUIT_WHEN_SHOWN=1 QT_QPA_PLATFORM=windows \
-  timeout 120 wine64 "$win/app/t3208tool.exe" --simulate --lang en >"$work/shown.txt" 2>&1
-grep -qx 'shown\r\?' "$work/shown.txt" || { echo "the window did not show:"; cat "$work/shown.txt"; exit 1; }
-echo "shown and closed"
-
+export DISPLAY="$display"
+DISPLAY="$display" "$root/tests/windows/window.sh" "$win/app/t3208tool.exe" "$win" --simulate
 if ls "$win"/t3208tool-*-win64-setup.exe >/dev/null 2>&1; then
   echo "== installer"
   "$root/tests/windows/installer.sh" "$(ls -t "$win"/t3208tool-*-win64-setup.exe | head -1)"
