@@ -62,29 +62,19 @@ macro(t3208_windows_install)
     get_filename_component(compiler_bin ${CMAKE_CXX_COMPILER} DIRECTORY)
     list(APPEND dll_dirs ${compiler_bin})
   endif()
-  set(objdump ${CMAKE_OBJDUMP})
+  set(objdump)
+  if(CMAKE_CROSSCOMPILING OR MINGW)
+    set(objdump ${CMAKE_OBJDUMP})
+  endif()
   install(CODE "
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-    if(NOT CMAKE_HOST_WIN32 OR \"${MINGW}\")
-      set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-      set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${objdump}\")
-    endif()
-    file(GET_RUNTIME_DEPENDENCIES
-      EXECUTABLES \"$<TARGET_FILE:t3208tool>\" \"$<TARGET_FILE:t3208ctl>\"
-      MODULES ${plugins}
-      DIRECTORIES ${dll_dirs}
-      RESOLVED_DEPENDENCIES_VAR found
-      UNRESOLVED_DEPENDENCIES_VAR unresolved
-      PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
-      POST_EXCLUDE_REGEXES \"[Ss]ystem32\")
-    # What is not found beside Qt or the compiler is the system's own.
-    foreach(dll \${unresolved})
-      if(dll MATCHES \"^(Qt6|lib)\")
-        message(FATAL_ERROR \"No \${dll} in: ${dll_dirs}\")
-      endif()
-    endforeach()
-    file(INSTALL \${found} DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+    set(T3208_EXECUTABLES \"$<TARGET_FILE:t3208tool>\" \"$<TARGET_FILE:t3208ctl>\")
+    set(T3208_MODULES \"${plugins}\")
+    set(T3208_DLL_DIRS \"${dll_dirs}\")
+    set(T3208_OBJDUMP \"${objdump}\")
+    set(T3208_STRIP \"${CMAKE_STRIP}\")
+    set(T3208_DLL_NAMES \"${PROJECT_BINARY_DIR}/windows/dll-names\")
   ")
+  install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/WindowsRuntime.cmake)
   # The licence the programs are under, with Windows line ends left to the
   # reader: Notepad reads both.
   foreach(licence LICENSE COPYING)
