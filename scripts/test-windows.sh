@@ -33,8 +33,8 @@ winpath() { # a Linux path as the program under wine sees it
 }
 # The DLLs the programs load, as the build left them: Qt's and the compiler's.
 qt_bin="$(sed -n 's/^Qt6Core_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6Core$/\1\/bin/p' "$win/CMakeCache.txt")"
+# (Qt finds its plugins beside its DLLs; wine passes no QT_* variable on.)
 export WINEPATH="$(winpath "$qt_bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
-export QT_PLUGIN_PATH="$(winpath "$(dirname "$qt_bin")/plugins")"
 
 echo "== wine prefix"
 wine64 wineboot -i >/dev/null 2>&1

@@ -17,6 +17,10 @@ constexpr QChar Placeholder(0xFFFD);
 // Windows converts code page 936 itself (a Qt for Windows has no GBK
 // converter of its own without ICU).
 constexpr UINT CodePage = 936;
+// The single byte 0xFF is the private-use character U+F8F5 in Windows' own
+// table and in ICU's; not every implementation of the code page has it (wine).
+constexpr char LastByte = char(0xFF);
+constexpr char16_t LastByteChar = 0xF8F5;
 
 bool converterAvailable() {
     return ::IsValidCodePage(CodePage);
@@ -25,6 +29,8 @@ bool converterAvailable() {
 // A double-byte code or the single byte 0x80 decoded on its own; a null QChar
 // when the bytes are not exactly one character of the code page.
 QChar decodeOne(const QByteArray &bytes) {
+    if (bytes.size() == 1 && bytes[0] == LastByte)
+        return QChar(LastByteChar);
     wchar_t out[2];
     const int n = ::MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, bytes.constData(),
                                         int(bytes.size()), out, 2);
@@ -39,6 +45,8 @@ class Encoder {
 public:
     bool isValid() const { return converterAvailable(); }
     QByteArray one(QStringView c) {
+        if (c.size() == 1 && c[0] == QChar(LastByteChar))
+            return QByteArray(1, LastByte);
         char out[8];
         BOOL usedDefault = FALSE;
         const int n = ::WideCharToMultiByte(

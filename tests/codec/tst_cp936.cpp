@@ -170,6 +170,8 @@ void TstCp936::encode_data() {
         << chars({'A', 0x00A0, 'B'}) << QByteArray("A?B");
     QTest::newRow("a with ring above is '?', not 'a'")
         << chars({0x00E5, 'B'}) << QByteArray("?B");
+    QTest::newRow("the private-use character of byte FF")
+        << chars({'A', 0xF8F5}) << QByteArray::fromHex("41ff");
     QTest::newRow("format character between hanzi")
         << chars({0x4E2D, 0x200D, 0x6587}) << QByteArray::fromHex("d6d03fcec4");
 }

@@ -11,7 +11,7 @@ link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/t320
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\t3208tool'
 fail() { echo "installer: $*" >&2; exit 1; }
 # Only what the package brings: no build folders on the DLL search path.
-unset WINEPATH QT_PLUGIN_PATH
+unset WINEPATH
 
 wine64 "$setup" /S
 wineserver -w

@@ -2,7 +2,8 @@
 # The window under wine on the X display $DISPLAY, as a user drives it:
 #   tests/windows/window.sh t3208tool.exe OUTDIR [ARGS...]
 # started with ARGS (which map COM1 to a controller), shown, its port opened
-# with 打开, a handshake sent with 握手, closed with Alt+F4; it must exit with
+# with 打开, a handshake sent with 握手, the port closed with 关闭 and the
+# window with Alt+F4; it must exit with
 # status 0, and its traffic log must hold the request and the controller's
 # good reply. Leaves OUTDIR/window.png (the window with the reply).
 set -euo pipefail
@@ -27,12 +28,13 @@ done
 grep -q '^shown' "$out/window.out" || fail "not shown within 60 s"
 sleep 2
 # Where the buttons are in the window at its first size and place (Chinese
-# captions): 打开 (Command32), then 握手 (Command12).
+# captions): 打开 (Command32), 握手 (Command12), 关闭 (Command33).
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-2}"; }
-click 490 175 3
-click 470 211 3
+click 490 165 3
+click 470 240 3
 import -window root "$out/window.png"
-xdotool mousemove 700 20 click 1 key alt+F4
+click 637 165 3
+xdotool mousemove 1200 80 click 1 sleep 1 key alt+F4
 status=0
 for _ in $(seq 1 60); do
   kill -0 "$pid" 2>/dev/null || break
