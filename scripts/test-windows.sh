@@ -40,6 +40,13 @@ echo "== wine prefix"
 wine64 wineboot -i >/dev/null 2>&1
 wineserver -w
 
+# A virtual display for the window and the window tests.
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+sleep 2
+
 echo "== unit tests under wine"
 ctest --test-dir "$win" --output-on-failure -j2 --timeout 300
 
@@ -63,12 +70,7 @@ echo "$message"
 echo "$message" | grep -q 'COM200 不存在。现有的串口: .*COM5' || { echo "COM5 is not listed"; exit 1; }
 
 echo "== the window on a virtual display"
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-sleep 2
-export DISPLAY="$display"
-DISPLAY="$display" "$root/tests/windows/window.sh" "$win/app/t3208tool.exe" "$win" --simulate
+"$root/tests/windows/window.sh" "$win/app/t3208tool.exe" "$win" --simulate
 if ls "$win"/t3208tool-*-win64-setup.exe >/dev/null 2>&1; then
   echo "== installer"
   "$root/tests/windows/installer.sh" "$(ls -t "$win"/t3208tool-*-win64-setup.exe | head -1)"
