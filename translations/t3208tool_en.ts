@@ -266,6 +266,78 @@
         <source>出厂设置命令:</source>
         <translation>Factory settings:</translation>
     </message>
+    <message>
+        <source>运动速度</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>绝对位置</source>
+        <translation>Absolute position</translation>
+    </message>
+    <message>
+        <source>相对位置</source>
+        <translation>Relative position</translation>
+    </message>
+    <message>
+        <source>初速度</source>
+        <translation>Initial speed</translation>
+    </message>
+    <message>
+        <source>最大速度</source>
+        <translation>Maximum speed</translation>
+    </message>
+    <message>
+        <source>末速度</source>
+        <translation>End speed</translation>
+    </message>
+    <message>
+        <source>加速度</source>
+        <translation>Acceleration</translation>
+    </message>
+    <message>
+        <source>减速度</source>
+        <translation>Deceleration</translation>
+    </message>
+    <message>
+        <source>归零速度</source>
+        <translation>Homing speed</translation>
+    </message>
+    <message>
+        <source>运动状态</source>
+        <translation>Motion status</translation>
+    </message>
+    <message>
+        <source>左限</source>
+        <translation>Left limit</translation>
+    </message>
+    <message>
+        <source>零点</source>
+        <translation>Origin</translation>
+    </message>
+    <message>
+        <source>右限</source>
+        <translation>Right limit</translation>
+    </message>
+    <message>
+        <source>IN1</source>
+        <translation>IN1</translation>
+    </message>
+    <message>
+        <source>IN2</source>
+        <translation>IN2</translation>
+    </message>
+    <message>
+        <source>IN3</source>
+        <translation>IN3</translation>
+    </message>
+    <message>
+        <source>IN4</source>
+        <translation>IN4</translation>
+    </message>
+    <message>
+        <source>IN5</source>
+        <translation>IN5</translation>
+    </message>
 </context>
 <context>
     <name>FrmMain</name>
@@ -1064,61 +1136,6 @@
     <message>
         <source>数据长度 %1 超出范围,一次最多写 %2 个寄存器</source>
         <translation>Data length %1 is out of range: at most %2 registers can be written at once</translation>
-    </message>
-</context>
-<context>
-    <name>SeriesModel</name>
-    <message>
-        <source>运动速度</source>
-        <translation>Speed</translation>
-    </message>
-    <message>
-        <source>绝对位置</source>
-        <translation>Absolute position</translation>
-    </message>
-    <message>
-        <source>相对位置</source>
-        <translation>Relative position</translation>
-    </message>
-    <message>
-        <source>初速度</source>
-        <translation>Initial speed</translation>
-    </message>
-    <message>
-        <source>最大速度</source>
-        <translation>Maximum speed</translation>
-    </message>
-    <message>
-        <source>末速度</source>
-        <translation>End speed</translation>
-    </message>
-    <message>
-        <source>加速度</source>
-        <translation>Acceleration</translation>
-    </message>
-    <message>
-        <source>减速度</source>
-        <translation>Deceleration</translation>
-    </message>
-    <message>
-        <source>归零速度</source>
-        <translation>Homing speed</translation>
-    </message>
-    <message>
-        <source>运动状态</source>
-        <translation>Motion status</translation>
-    </message>
-    <message>
-        <source>左限</source>
-        <translation>Left limit</translation>
-    </message>
-    <message>
-        <source>零点</source>
-        <translation>Origin</translation>
-    </message>
-    <message>
-        <source>右限</source>
-        <translation>Right limit</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "cli/requests.h"
 
+#include "commands/commandtable.h"
 #include "commands/extended.h"
 #include "link/session.h"
 #include "link/transmit.h"
@@ -12,64 +13,62 @@ namespace {
 
 struct Naming {
     const char *button;
-    const char *name;
     const char16_t *caption;
     const char *summary;
 };
 
-// Names and button captions; the layout of each request stays in the catalogue.
+// Button captions and help lines, in the order --help lists the requests; the
+// name of each is the command table's, its layout the catalogue's.
 constexpr Naming kNames[] = {
-    {"Command12", "handshake", u"握手", "handshake (code 20)"},
-    {"Command13", "query-address", u"查地址", "ask any controller for its address (21)"},
-    {"Command14", "set-address", u"改地址", "give the controller a new address (22)"},
-    {"Command15", "query-baud", u"查波特率", "query the baud-rate code (23)"},
-    {"Command16", "set-baud", u"改波特率", "change the baud rate (24)"},
-    {"Command17", "set-initial-speed", u"初速度", "set the initial speed (25)"},
-    {"Command57", "query-initial-speed", u"?", "query the initial speed (26)"},
-    {"Command24", "set-max-speed", u"最大速度", "set the maximum speed (27)"},
-    {"Command58", "query-max-speed", u"?", "query the maximum speed (28)"},
-    {"Command25", "set-end-speed", u"末速度", "set the end speed (29)"},
-    {"Command59", "query-end-speed", u"?", "query the end speed (2A)"},
-    {"Command26", "set-acceleration", u"加速度", "set the acceleration (2B)"},
-    {"Command60", "query-acceleration", u"?", "query the acceleration (2C)"},
-    {"Command27", "set-deceleration", u"减速度", "set the deceleration (2D)"},
-    {"Command61", "query-deceleration", u"?", "query the deceleration (2E)"},
-    {"Command64", "set-homing-speed", u"归零速度", "set the homing speed (2F)"},
-    {"Command62", "query-homing-speed", u"?", "query the homing speed (30)"},
-    {"Command18", "move", u"运动", "move by a signed pulse count (31)"},
-    {"Command19", "move-24", u"运动", "move: direction 0/1 and a 24-bit pulse count (32)"},
-    {"Command20", "constant-run", u"运动", "run at a signed constant speed (33)"},
-    {"Command21", "constant-run-24", u"运动", "run: direction 0/1 and a 24-bit speed (34)"},
-    {"Command65", "change-speed", u"执行", "change the speed of a constant-speed run (35)"},
-    {"Command28", "query-speed", u"运动速度", "query the speed (36)"},
-    {"Command30", "query-absolute-position", u"绝对位置", "query the absolute position (37)"},
-    {"Command66", "clear-absolute-position", u"0", "clear the absolute position (38)"},
-    {"Command31", "query-relative-position", u"相对位置", "query the relative position (39)"},
-    {"Command67", "clear-relative-position", u"0", "clear the relative position (3A)"},
-    {"Command29", "query-status", u"运动状态", "query run state and limit switches (3B)"},
-    {"Command23", "stop", u"立即停止", "stop at once (3C)"},
-    {"Command22", "decelerate-stop", u"减速停止", "decelerate to a stop (3D)"},
-    {"Command7", "home", u"归零", "search the origin, direction 0/1 (3E)"},
-    {"Command3", "set-register-offset", u"设寄存器映射地址",
+    {"Command12", u"握手", "handshake (code 20)"},
+    {"Command13", u"查地址", "ask any controller for its address (21)"},
+    {"Command14", u"改地址", "give the controller a new address (22)"},
+    {"Command15", u"查波特率", "query the baud-rate code (23)"},
+    {"Command16", u"改波特率", "change the baud rate (24)"},
+    {"Command17", u"初速度", "set the initial speed (25)"},
+    {"Command57", u"?", "query the initial speed (26)"},
+    {"Command24", u"最大速度", "set the maximum speed (27)"},
+    {"Command58", u"?", "query the maximum speed (28)"},
+    {"Command25", u"末速度", "set the end speed (29)"},
+    {"Command59", u"?", "query the end speed (2A)"},
+    {"Command26", u"加速度", "set the acceleration (2B)"},
+    {"Command60", u"?", "query the acceleration (2C)"},
+    {"Command27", u"减速度", "set the deceleration (2D)"},
+    {"Command61", u"?", "query the deceleration (2E)"},
+    {"Command64", u"归零速度", "set the homing speed (2F)"},
+    {"Command62", u"?", "query the homing speed (30)"},
+    {"Command18", u"运动", "move by a signed pulse count (31)"},
+    {"Command19", u"运动", "move: direction 0/1 and a 24-bit pulse count (32)"},
+    {"Command20", u"运动", "run at a signed constant speed (33)"},
+    {"Command21", u"运动", "run: direction 0/1 and a 24-bit speed (34)"},
+    {"Command65", u"执行", "change the speed of a constant-speed run (35)"},
+    {"Command28", u"运动速度", "query the speed (36)"},
+    {"Command30", u"绝对位置", "query the absolute position (37)"},
+    {"Command66", u"0", "clear the absolute position (38)"},
+    {"Command31", u"相对位置", "query the relative position (39)"},
+    {"Command67", u"0", "clear the relative position (3A)"},
+    {"Command29", u"运动状态", "query run state and limit switches (3B)"},
+    {"Command23", u"立即停止", "stop at once (3C)"},
+    {"Command22", u"减速停止", "decelerate to a stop (3D)"},
+    {"Command7", u"归零", "search the origin, direction 0/1 (3E)"},
+    {"Command3", u"设寄存器映射地址",
      "set the register mapping offset 0..65500 (3F, always in device form)"},
-    {"Command81", "io-download", u"下载",
+    {"Command81", u"下载",
      "store an IO-substitution rule: input pattern and command bytes (40, always RTU)"},
-    {"Command88", "io-read", u"?", "read the IO-substitution rule of an input pattern (41)"},
-    {"Command94", "query-inputs", u"查询IN", "query the inputs IN1..IN5 (42)"},
-    {"Command91", "set-speed-factor", u"运动因子", "set the speed factor (44)"},
-    {"Command92", "accelerate", u"加速度", "quantitative acceleration (45)"},
-    {"Command93", "decelerate", u"减速度", "quantitative deceleration (46)"},
-    {"Command96", "factory-reset", u"出厂设置", "restore the factory settings (47)"},
-    {"Command102", "can-check-off", u"无校验检查", "CAN gateway: no checksum check (48 01)"},
-    {"Command103", "can-check-on", u"有校验检查", "CAN gateway: checksum check (48 00)"},
-    {"Command104", "can-reply-8-bytes", u"回8byte长", "CAN gateway: replies 8 bytes long (49 01)"},
-    {"Command105", "can-reply-protocol-length", u"回协议长",
-     "CAN gateway: replies at protocol length (49 00)"},
-    {"Command100", "can-standard-frame", u"标准帧", "CAN gateway: standard frames (4A 00)"},
-    {"Command101", "can-extended-frame", u"扩展帧", "CAN gateway: extended frames (4A 01)"},
-    {"Command95", "can-bit-rate", u"CAN波特率", "CAN gateway: bit rate (4B)"},
-    {"Command106", "can-send", u"HEX到CAN发送",
-     "CAN gateway: send up to five payload bytes (4C, always RTU)"},
+    {"Command88", u"?", "read the IO-substitution rule of an input pattern (41)"},
+    {"Command94", u"查询IN", "query the inputs IN1..IN5 (42)"},
+    {"Command91", u"运动因子", "set the speed factor (44)"},
+    {"Command92", u"加速度", "quantitative acceleration (45)"},
+    {"Command93", u"减速度", "quantitative deceleration (46)"},
+    {"Command96", u"出厂设置", "restore the factory settings (47)"},
+    {"Command102", u"无校验检查", "CAN gateway: no checksum check (48 01)"},
+    {"Command103", u"有校验检查", "CAN gateway: checksum check (48 00)"},
+    {"Command104", u"回8byte长", "CAN gateway: replies 8 bytes long (49 01)"},
+    {"Command105", u"回协议长", "CAN gateway: replies at protocol length (49 00)"},
+    {"Command100", u"标准帧", "CAN gateway: standard frames (4A 00)"},
+    {"Command101", u"扩展帧", "CAN gateway: extended frames (4A 01)"},
+    {"Command95", u"CAN波特率", "CAN gateway: bit rate (4B)"},
+    {"Command106", u"HEX到CAN发送", "CAN gateway: send up to five payload bytes (4C, always RTU)"},
 };
 
 struct ValueName {
@@ -141,7 +140,6 @@ QList<Entry> makeEntries() {
     QList<Entry> out;
     for (const Naming &n : kNames) {
         Entry e;
-        e.name = QString::fromLatin1(n.name);
         e.button = QString::fromLatin1(n.button);
         e.caption = QString::fromUtf16(n.caption);
         e.summary = QString::fromLatin1(n.summary);
@@ -169,6 +167,11 @@ QList<Entry> makeEntries() {
                     e.values << valueOf(f);
             }
         }
+        quint8 setting = 0;
+        if (e.row && !e.row->fields.isEmpty() &&
+            e.row->fields.first().encoding == Catalogue::Encoding::Constant)
+            setting = e.row->fields.first().constant;
+        e.name = QString::fromLatin1(Commands::requestName(e.code, setting));
         out << e;
     }
     return out;

@@ -1,6 +1,6 @@
 #include "link/seriesmodel.h"
 
-#include <QCoreApplication>
+#include "commands/commandtable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,27 +18,23 @@ bool later(qint64 t, const SeriesModel::Sample &s) {
 } // namespace
 
 const QList<SeriesModel::Series> &SeriesModel::series() {
-    using S = Shape;
-    static const QList<Series> all{
-        {0x36, 0, QCoreApplication::translate("SeriesModel", "运动速度"), S::Line},
-        {0x37, 0, QCoreApplication::translate("SeriesModel", "绝对位置"), S::Line},
-        {0x39, 0, QCoreApplication::translate("SeriesModel", "相对位置"), S::Line},
-        {0x26, 0, QCoreApplication::translate("SeriesModel", "初速度"), S::Line},
-        {0x28, 0, QCoreApplication::translate("SeriesModel", "最大速度"), S::Line},
-        {0x2A, 0, QCoreApplication::translate("SeriesModel", "末速度"), S::Line},
-        {0x2C, 0, QCoreApplication::translate("SeriesModel", "加速度"), S::Line},
-        {0x2E, 0, QCoreApplication::translate("SeriesModel", "减速度"), S::Line},
-        {0x30, 0, QCoreApplication::translate("SeriesModel", "归零速度"), S::Line},
-        {0x3B, 0, QCoreApplication::translate("SeriesModel", "运动状态"), S::Step},
-        {0x3B, 1, QCoreApplication::translate("SeriesModel", "左限"), S::Step},
-        {0x3B, 2, QCoreApplication::translate("SeriesModel", "零点"), S::Step},
-        {0x3B, 3, QCoreApplication::translate("SeriesModel", "右限"), S::Step},
-        {0x42, 0, QStringLiteral("IN1"), S::Step},
-        {0x42, 1, QStringLiteral("IN2"), S::Step},
-        {0x42, 2, QStringLiteral("IN3"), S::Step},
-        {0x42, 3, QStringLiteral("IN4"), S::Step},
-        {0x42, 4, QStringLiteral("IN5"), S::Step},
-    };
+    static const QList<Series> all = [] {
+        // Value lines first, then the 0/1 step lines, each in the order the
+        // watch offers their codes (any it does not offer after those).
+        std::vector<const Commands::Command *> rows;
+        for (const quint8 code : Commands::watchCodes())
+            rows.push_back(Commands::find(code));
+        for (const Commands::Command &c : Commands::all())
+            if (c.watch == 0)
+                rows.push_back(&c);
+        QList<Series> out;
+        for (const Shape shape : {Shape::Line, Shape::Step})
+            for (const Commands::Command *row : rows)
+                for (int part = 0; part < int(row->series.size()); ++part)
+                    if (row->series[std::size_t(part)].shape == shape)
+                        out.append({row->code, part, Commands::seriesName(row->code, part), shape});
+        return out;
+    }();
     return all;
 }
 
@@ -75,9 +71,9 @@ int SeriesModel::append(const Records::Record &r) {
     if (reply.value) {
         add(first, r.timeUs, double(*reply.value));
         added = 1;
-    } else if (reply.status && *reply.code == 0x3B) {
+    } else if (reply.status) {
         flags(*reply.status);
-    } else if (reply.inputs && *reply.code == 0x42) {
+    } else if (reply.inputs) {
         flags(*reply.inputs);
     }
     return added;

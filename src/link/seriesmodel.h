@@ -4,10 +4,11 @@
 // The view asks for a reduced set of points per series (at most the minimum
 // and the maximum of each pixel column), the export for rows in time order.
 //
-// Series: the values of 0x36 (speed), 0x37 and 0x39 (positions) and the
-// profile queries 0x26 .. 0x30 are lines; the run state and the limits of
-// 0x3B and the inputs of 0x42 are 0/1 step lines (1: the byte is not zero,
-// as the traffic log writes them).
+// Series: those of the command table, by the code whose reply feeds them;
+// values (speed, positions, the profile) are lines, the run state, the limits
+// and the inputs 0/1 step lines (1: the byte is not zero, as the traffic log
+// writes them).
+#include "commands/commandtable.h"
 #include "link/record.h"
 
 #include <QIODevice>
@@ -21,7 +22,7 @@
 
 class SeriesModel {
 public:
-    enum class Shape { Line, Step };
+    using Shape = Commands::Shape;
     struct Series {
         quint8 code;  // the reply's command code
         int part;     // which byte of a status or input reply (0 for a value)

@@ -1,13 +1,16 @@
 #include "link/watch.h"
 
+#include "commands/commandtable.h"
+
 #include <algorithm>
 
 namespace Watch {
 
 const QList<quint8> &codes() {
-    // Speed, positions, run state and limits, inputs, then the profile.
-    static const QList<quint8> all{0x36, 0x37, 0x39, 0x3B, 0x42, 0x26,
-                                   0x28, 0x2A, 0x2C, 0x2E, 0x30};
+    static const QList<quint8> all = [] {
+        const std::span<const quint8> codes = Commands::watchCodes();
+        return QList<quint8>(codes.begin(), codes.end());
+    }();
     return all;
 }
 

@@ -3,6 +3,8 @@
 #include "ui/indicator.h"
 #include "ui_frmmain.h"
 
+#include "commands/commandtable.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,16 +15,37 @@ namespace ReplyView {
 
 namespace {
 
-// The queried-value field of each value query.
+using Commands::Value;
+
+using Field = QLineEdit *Ui::FrmMain::*;
+
+// The field each queried value shows in.
 struct ValueField {
-    quint8 code;
-    QLineEdit *Ui::FrmMain::*field;
+    Value value;
+    Field field;
 };
 constexpr ValueField kValueFields[] = {
-    {0x26, &Ui::FrmMain::Text27}, {0x28, &Ui::FrmMain::Text26}, {0x2A, &Ui::FrmMain::Text25},
-    {0x2C, &Ui::FrmMain::Text24}, {0x2E, &Ui::FrmMain::Text6},  {0x30, &Ui::FrmMain::Text28},
-    {0x36, &Ui::FrmMain::Text17}, {0x37, &Ui::FrmMain::Text18}, {0x39, &Ui::FrmMain::Text19},
+    {Value::InitialSpeed, &Ui::FrmMain::Text27},
+    {Value::MaxSpeed, &Ui::FrmMain::Text26},
+    {Value::EndSpeed, &Ui::FrmMain::Text25},
+    {Value::Acceleration, &Ui::FrmMain::Text24},
+    {Value::Deceleration, &Ui::FrmMain::Text6},
+    {Value::HomingSpeed, &Ui::FrmMain::Text28},
+    {Value::Speed, &Ui::FrmMain::Text17},
+    {Value::AbsolutePosition, &Ui::FrmMain::Text18},
+    {Value::RelativePosition, &Ui::FrmMain::Text19},
 };
+
+// The field of a reply's value, nullptr for none.
+Field fieldOf(quint8 code) {
+    const Commands::Command *row = Commands::find(code);
+    if (!row)
+        return nullptr;
+    for (const ValueField &f : kValueFields)
+        if (f.value == row->value)
+            return f.field;
+    return nullptr;
+}
 
 using Lamp = Indicator *Ui::FrmMain::*;
 // Run state (0 is normal), then the left limit, origin and right limit (1 is normal).
@@ -51,9 +74,8 @@ void retranslateRunState(Ui::FrmMain &ui) {
 void showReply(Ui::FrmMain &ui, const Receive::Reply &r, const QColor &normal) {
     const auto colour = [&](bool isNormal) { return isNormal ? normal : AlertColour; };
     if (r.code && r.value)
-        for (const ValueField &f : kValueFields)
-            if (f.code == *r.code)
-                (ui.*f.field)->setText(Receive::valueText(*r.value));
+        if (const auto field = fieldOf(*r.code))
+            (ui.*field)->setText(Receive::valueText(*r.value));
     if (r.status) {
         const QByteArray &s = *r.status;
         for (int i = 0; i < std::min<int>(s.size(), std::size(kStatusLamps)); ++i) {

@@ -1,12 +1,18 @@
 // The command table against the layers that read it: every catalogue request
 // fits the row of its code and is accepted by the simulated controller, every
 // row's reply is what its decode expects, a register read of a query returns
-// its value, and codes without a row are unknown everywhere.
+// its value, every query the watch offers is answered, plotted and named on
+// the command line, every request name is unique and reaches its code, and
+// codes without a row are unknown everywhere.
+#include "cli/requests.h"
 #include "commands/catalogue.h"
 #include "commands/commandtable.h"
+#include "commands/language.h"
 #include "commands/registerform.h"
 #include "link/receive.h"
+#include "link/seriesmodel.h"
 #include "link/transmit.h"
+#include "link/watch.h"
 #include "sim/simtest.h"
 
 #include <QtTest>
@@ -77,6 +83,12 @@ private slots:
     void everyCatalogueRequestFitsItsRow_data();
     void everyCatalogueRequestFitsItsRow();
     void codesWithoutARowAreUnknownEverywhere();
+    void everyWatchedQueryIsAnsweredPlottedAndNamed_data();
+    void everyWatchedQueryIsAnsweredPlottedAndNamed();
+    void eachReplyValueBelongsToOneCode();
+    void requestNamesAreUniqueAndReachTheirCode();
+    void seriesNamesAreDistinctInEachLanguage_data();
+    void seriesNamesAreDistinctInEachLanguage();
 };
 
 void TstCommandTable::everyRowIsServedAndDecodedAsItSays_data() {
@@ -227,6 +239,146 @@ void TstCommandTable::codesWithoutARowAreUnknownEverywhere() {
                  request(0x01, quint8(code | 0x80), QByteArray(1, char(Sim::UnknownCode))));
     }
     QCOMPARE(rows, int(Commands::all().size()));
+}
+
+void TstCommandTable::everyWatchedQueryIsAnsweredPlottedAndNamed_data() {
+    QTest::addColumn<int>("code");
+    for (const quint8 code : Watch::codes())
+        QTest::addRow("%02X", code) << int(code);
+}
+
+void TstCommandTable::everyWatchedQueryIsAnsweredPlottedAndNamed() {
+    QFETCH(int, code);
+    const Commands::Command *row = Commands::find(quint8(code));
+    QVERIFY(row);
+    QVERIFY(row->value != Commands::Value::None);
+
+    // The command line's request of the code is the watch's query: no values,
+    // no data, the bare frame.
+    const QString name = QString::fromLatin1(Commands::requestName(quint8(code)));
+    QVERIFY2(!name.isEmpty(), "the watched query has no command-line name");
+    const Cli::Entry *entry = Cli::find(name);
+    QVERIFY(entry);
+    QCOMPARE(int(entry->code), code);
+    QVERIFY(entry->values.isEmpty());
+    const Cli::Prepared prepared = Cli::prepare(*entry, {}, Cli::Settings{});
+    QVERIFY2(prepared.refusal.isEmpty(), qPrintable(prepared.refusal));
+    QCOMPARE(prepared.frame, Wire::rtu(request(0x01, quint8(code), {})));
+
+    // The controller's reply feeds one sample to each series of the code, and
+    // the plot knows those series by the table's names, in byte order.
+    Sim::Controller controller;
+    const QByteArray reply = ask(controller, request(0x01, quint8(code), {}));
+    Records::Record record;
+    record.direction = Records::Direction::Received;
+    record.kind = Records::Kind::Good;
+    record.timeUs = 1000;
+    record.reply = Receive::CommRec(goodRtu(reply));
+    SeriesModel model;
+    QCOMPARE(model.append(record), int(row->series.size()));
+    const auto [first, count] = SeriesModel::seriesOf(quint8(code));
+    QCOMPARE(count, int(row->series.size()));
+    for (int part = 0; part < count; ++part) {
+        const SeriesModel::Series &s = SeriesModel::series().at(first + part);
+        QCOMPARE(s.part, part);
+        QCOMPARE(s.name, Commands::seriesName(quint8(code), part));
+        QCOMPARE(s.shape, row->series[std::size_t(part)].shape);
+        QCOMPARE(model.samples(first + part).size(), std::size_t(1));
+    }
+}
+
+void TstCommandTable::eachReplyValueBelongsToOneCode() {
+    // The window shows each value in one place: two codes with the same
+    // value would write over each other's field or lamps.
+    QMap<Commands::Value, int> codeOf;
+    for (const Commands::Command &row : Commands::all()) {
+        if (row.value == Commands::Value::None)
+            continue;
+        QVERIFY2(!codeOf.contains(row.value),
+                 qPrintable(QStringLiteral("%1 and %2 give the same value")
+                                .arg(codeOf.value(row.value), 2, 16, QLatin1Char('0'))
+                                .arg(row.code, 2, 16, QLatin1Char('0'))));
+        codeOf.insert(row.value, row.code);
+        // A value the window shows comes from a reply it names and decodes.
+        QVERIFY(!row.reply.empty());
+        QVERIFY(row.answers);
+    }
+}
+
+void TstCommandTable::requestNamesAreUniqueAndReachTheirCode() {
+    const auto read = [](const QString &source) -> QString {
+        if (source == QLatin1String("Combo6"))
+            return QStringLiteral("9600");
+        if (source == QLatin1String("Combo9"))
+            return QStringLiteral("1M");
+        if (source == QLatin1String("Combo8"))
+            return QStringLiteral("00001");
+        if (source == QLatin1String("Text31") || source == QLatin1String("Text33"))
+            return QStringLiteral("01 36 00");
+        return QStringLiteral("1");
+    };
+    // Every name the table gives, by the code and setting it names.
+    QMap<QString, QPair<int, int>> named;
+    for (const Commands::Command &row : Commands::all())
+        for (int setting = 0; setting < 2; ++setting) {
+            const std::string_view n = row.names[std::size_t(setting)];
+            if (n.empty())
+                continue;
+            const QString name = QString::fromLatin1(n);
+            QVERIFY2(!named.contains(name), qPrintable(name + QStringLiteral(" twice")));
+            named.insert(name, {row.code, row.names[1].empty() ? -1 : setting});
+        }
+
+    QSet<QString> reached;
+    QSet<QString> buttons;
+    for (const Cli::Entry &e : Cli::entries()) {
+        QVERIFY2(named.contains(e.name), qPrintable(e.button + QStringLiteral(" has no name")));
+        QVERIFY2(!reached.contains(e.name), qPrintable(e.name + QStringLiteral(" twice")));
+        reached.insert(e.name);
+        buttons.insert(e.button);
+        QCOMPARE(Cli::find(e.name), &e);
+        QStringList values;
+        for (const Cli::Value &v : e.values)
+            values << read(v.source);
+        const Cli::Prepared p = Cli::prepare(e, values, Cli::Settings{});
+        QVERIFY2(p.refusal.isEmpty(), qPrintable(e.name + u' ' + p.refusal));
+        // The frame carries the named code and, for a switch, the named setting.
+        const auto [code, setting] = named.value(e.name);
+        QCOMPARE(int(quint8(p.frame.at(1))), code);
+        if (setting >= 0)
+            QCOMPARE(int(quint8(p.frame.at(3))), setting);
+    }
+    // Every name reaches a request, and every button with a catalogue row
+    // has a name.
+    QCOMPARE(reached.size(), named.size());
+    for (const Catalogue::Request &r : Catalogue::requests())
+        QVERIFY2(buttons.contains(QString::fromLatin1(r.button)), r.button);
+}
+
+void TstCommandTable::seriesNamesAreDistinctInEachLanguage_data() {
+    QTest::addColumn<QString>("language");
+    for (const QString &code : Language::codes())
+        QTest::newRow(qPrintable(code)) << code;
+}
+
+void TstCommandTable::seriesNamesAreDistinctInEachLanguage() {
+    QFETCH(QString, language);
+    QVERIFY(Language::install(*QCoreApplication::instance(), language));
+    // The legend, the cursor and the export tell series apart by name alone.
+    QSet<QString> names;
+    int series = 0;
+    for (const Commands::Command &row : Commands::all())
+        for (int part = 0; part < int(row.series.size()); ++part, ++series) {
+            const QString name = Commands::seriesName(row.code, part);
+            QVERIFY(!name.isEmpty());
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names.insert(name);
+            if (language == QLatin1String("en"))
+                QVERIFY2(!name.contains(QRegularExpression(QStringLiteral("\\p{Han}"))),
+                         qPrintable(name));
+        }
+    QCOMPARE(series, int(SeriesModel::series().size()));
+    QVERIFY(Language::install(*QCoreApplication::instance(), QStringLiteral("zh")));
 }
 
 QTEST_GUILESS_MAIN(TstCommandTable)

@@ -1,6 +1,7 @@
 // How a decoded reply shows in the window's controls: the value field of each
 // query code, the run-state lamp and label, the switch and input lamps, and the
 // IO read-back. Expected colours were worked out by hand from the reply bytes.
+#include "commands/commandtable.h"
 #include "ui/indicator.h"
 #include "ui/replyview.h"
 #include "ui_frmmain.h"
@@ -54,6 +55,7 @@ private slots:
     void valueLandsInTheFieldOfItsCode_data();
     void valueLandsInTheFieldOfItsCode();
     void ioReadBackReplacesText31();
+    void everyQueriedValueOfTheTableHasItsOwnField();
 };
 
 void TstReplyView::lampsFollowTheReply_data() {
@@ -170,6 +172,32 @@ void TstReplyView::ioReadBackReplacesText31() {
     r.ioCommand = QString();
     ReplyView::showReply(w.ui, r, Normal);
     QCOMPARE(w.ui.Text31->text(), QString());
+}
+
+void TstReplyView::everyQueriedValueOfTheTableHasItsOwnField() {
+    // Each code whose reply carries a number shows it in exactly one field,
+    // and no two codes share a field.
+    QSet<QString> taken;
+    for (const Commands::Command &row : Commands::all()) {
+        if (row.decode != Commands::Decode::Unsigned && row.decode != Commands::Decode::Signed)
+            continue;
+        Window w;
+        Receive::Reply r;
+        r.code = row.code;
+        r.value = 7;
+        ReplyView::showReply(w.ui, r, Normal);
+        QStringList written;
+        for (const char *name : ValueFields)
+            if (w.field(name)->text() != QLatin1String("x"))
+                written << QString::fromLatin1(name);
+        QVERIFY2(written.size() == 1,
+                 qPrintable(
+                     QStringLiteral("%1 writes %2").arg(row.code, 2, 16).arg(written.join(u','))));
+        QCOMPARE(w.field(qPrintable(written.first()))->text(), QStringLiteral(" 7"));
+        QVERIFY2(!taken.contains(written.first()), qPrintable(written.first()));
+        taken.insert(written.first());
+    }
+    QCOMPARE(taken.size(), int(std::size(ValueFields)));
 }
 
 QTEST_MAIN(TstReplyView)

@@ -8,6 +8,7 @@
 #include "link/watch.h"
 #include "support/pty.h"
 #include "ui/plotview.h"
+#include "ui/watchpanel.h"
 #include "windowfixture.h"
 
 #include <QChartView>
@@ -63,6 +64,22 @@ private slots:
                 child<QDockWidget>(w, QStringLiteral("Plot"))->isAncestorOf(c));
         if (auto *box = qobject_cast<QCheckBox *>(c))
             QVERIFY(!box->isChecked());
+    }
+
+    // Every code the watch offers has a box that says what it queries, each
+    // a different text.
+    void everyWatchBoxIsCaptioned() {
+        WatchPanel panel;
+        QSet<QString> texts;
+        for (const quint8 c : Watch::codes()) {
+            const QString hex = HexText::pair(c);
+            auto *box = panel.findChild<QCheckBox *>(QStringLiteral("Watch") + hex);
+            QVERIFY2(box, qPrintable(hex));
+            QVERIFY2(!box->text().isEmpty() && box->text() != hex, qPrintable(hex));
+            QVERIFY2(!texts.contains(box->text()), qPrintable(box->text()));
+            texts.insert(box->text());
+        }
+        QCOMPARE(panel.findChildren<QCheckBox *>().size(), Watch::codes().size());
     }
 
     void choicesRoundTrip_data() {
