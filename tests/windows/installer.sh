@@ -26,9 +26,16 @@ echo "installed: $(cd "$dir" && find . -type f | wc -l) files"
 
 out="$(wine64 "$dir/t3208ctl.exe" --simulate --json handshake)" || fail "installed t3208ctl.exe: $out"
 echo "$out" | grep -q '"kind":"good"' || fail "installed t3208ctl.exe got no good reply: $out"
-# The Start-menu entry, as a user clicks it: the window shows, then quits.
-T3208_REPORT_SHOWN=1 T3208_QUIT_WHEN_SHOWN=1 timeout 120 \
-  wine64 start /wait /unix "$link" || fail "the Start-menu entry did not start the window"
+# The Start-menu entry, as a user clicks it: the window shows; Alt+F4 ends it.
+wine64 start /unix "$link"
+for _ in $(seq 1 120); do
+  xdotool search --class t3208tool >/dev/null 2>&1 && break
+  sleep 0.5
+done
+xdotool search --class t3208tool >/dev/null 2>&1 || fail "the Start-menu entry did not start the window"
+sleep 3
+xdotool mousemove 1200 80 click 1 sleep 1 key alt+F4
+timeout 60 wineserver -w || fail "the window from the Start menu did not end after Alt+F4"
 echo "the Start-menu entry started the window"
 
 echo "my settings" >"$dir/notes.txt"
