@@ -36,7 +36,11 @@ def sample(value):
 
 def run(argv, timeout=120):
     started = time.monotonic()
-    p = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    try:
+        p = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    except subprocess.TimeoutExpired as e:
+        # Reported as a difference of its own, with what it printed.
+        return "timeout", e.stdout or b"", e.stderr or b"", time.monotonic() - started
     return p.returncode, p.stdout, p.stderr, time.monotonic() - started
 
 
