@@ -1,4 +1,5 @@
 // t3208tool: the commissioning and debugging window for T3208 controllers.
+#include "cli/console.h"
 #include "codec/cp936.h"
 #include "commands/language.h"
 #include "transport/portmap.h"
@@ -17,6 +18,10 @@
 #include <cstdio>
 
 int main(int argc, char *argv[]) {
+    // A window program on Windows: --help, --version and errors still reach
+    // the console it was started from.
+    Console::attachToParentConsole();
+    Console::useUtf8();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("t3208tool"));
     QApplication::setApplicationName(QStringLiteral("t3208tool"));
@@ -29,8 +34,8 @@ int main(int argc, char *argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Commissioning and debugging tool for T3208 stepper-motor controllers."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Map a port name of the window to a device or a serial server, e.g. "
@@ -58,7 +63,20 @@ int main(int argc, char *argv[]) {
         QStringLiteral("Keep every frame and link event in a CSV traffic log from the start."),
         QStringLiteral("FILE"));
     parser.addOption(log);
-    parser.process(app);
+    // Help, version and errors as text on stdout and stderr, on every system
+    // (Qt would show a message box on Windows when it sees no console).
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "t3208tool: %s\n", parser.errorText().toUtf8().constData());
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(parser.helpText().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("t3208tool %s\n", T3208_VERSION);
+        return 0;
+    }
 
     const QString asked = parser.value(lang);
     if (!asked.isEmpty() && !Language::codes().contains(asked)) {
