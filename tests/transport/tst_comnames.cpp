@@ -44,7 +44,7 @@ constexpr bool OnWindows = false;
 
 } // namespace
 
-class TstPortNames : public QObject {
+class TstComNames : public QObject {
     Q_OBJECT
 private slots:
     void comNumber_data();
@@ -58,7 +58,7 @@ private slots:
     void missingComPortFailsAtOnce();
 };
 
-void TstPortNames::comNumber_data() {
+void TstComNames::comNumber_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("number"); // 0: not a COM port name
     QTest::addColumn<QString>("device");
@@ -82,7 +82,7 @@ void TstPortNames::comNumber_data() {
     QTest::newRow("empty") << "" << 0 << "";
 }
 
-void TstPortNames::comNumber() {
+void TstComNames::comNumber() {
     QFETCH(QString, name);
     QFETCH(int, number);
     QFETCH(QString, device);
@@ -91,7 +91,7 @@ void TstPortNames::comNumber() {
     QCOMPARE(PortName::sameCom(name, QStringLiteral("COM%1").arg(number)), number > 0);
 }
 
-void TstPortNames::device_data() {
+void TstComNames::device_data() {
     QTest::addColumn<QStringList>("overrides");
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QStringList>("listed");
@@ -123,7 +123,7 @@ void TstPortNames::device_data() {
         << "COM2";
 }
 
-void TstPortNames::device() {
+void TstComNames::device() {
     QFETCH(QStringList, overrides);
     QFETCH(QStringList, environment);
     QFETCH(QStringList, listed);
@@ -135,7 +135,7 @@ void TstPortNames::device() {
     QCOMPARE(map.device(n), OnWindows ? windows : elsewhere);
 }
 
-void TstPortNames::label_data() {
+void TstComNames::label_data() {
     QTest::addColumn<QStringList>("overrides");
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<int>("n");
@@ -157,7 +157,7 @@ void TstPortNames::label_data() {
         << "tcp://127.0.0.1:4001";
 }
 
-void TstPortNames::label() {
+void TstComNames::label() {
     QFETCH(QStringList, overrides);
     QFETCH(QStringList, listed);
     QFETCH(int, n);
@@ -167,7 +167,7 @@ void TstPortNames::label() {
     QCOMPARE(map.label(n), OnWindows ? windows : elsewhere);
 }
 
-void TstPortNames::comFailure_data() {
+void TstComNames::comFailure_data() {
     QTest::addColumn<QString>("device");
     QTest::addColumn<int>("hint");
     QTest::addColumn<QStringList>("ports");
@@ -193,7 +193,7 @@ void TstPortNames::comFailure_data() {
         << "COM1" << other << ports << "COM1: 系统说";
 }
 
-void TstPortNames::comFailure() {
+void TstComNames::comFailure() {
     QFETCH(QString, device);
     QFETCH(int, hint);
     QFETCH(QStringList, ports);
@@ -205,7 +205,7 @@ void TstPortNames::comFailure() {
              message);
 }
 
-void TstPortNames::missingComPortFailsAtOnce() {
+void TstComNames::missingComPortFailsAtOnce() {
     // COM200 is on no machine this runs on (a Linux one has no such device
     // file either): the open fails at once and says the port does not exist.
     PortLink link;
@@ -217,5 +217,5 @@ void TstPortNames::missingComPortFailsAtOnce() {
     QVERIFY2(error.startsWith(QStringLiteral("COM200 不存在。")), qPrintable(error));
 }
 
-QTEST_GUILESS_MAIN(TstPortNames)
-#include "tst_portnames.moc"
+QTEST_GUILESS_MAIN(TstComNames)
+#include "tst_comnames.moc"
