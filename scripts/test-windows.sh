@@ -53,6 +53,9 @@ ctest --test-dir "$win" --output-on-failure -j2 --timeout 300
 echo "== t3208ctl.exe against the Linux t3208ctl"
 python3 "$root/tests/windows/compare_ctl.py" --linux "$lin/app/t3208ctl" \
   --windows "$win/app/t3208ctl.exe" --wine wine64
+echo "== t3208ctl.exe against the Linux t3208ctl through tcp:// to t3208-sim"
+python3 "$root/tests/windows/compare_ctl.py" --linux "$lin/app/t3208ctl" \
+  --windows "$win/app/t3208ctl.exe" --wine wine64 --sim "$lin/app/t3208-sim"
 
 echo "== COM ports: a pseudo-terminal mapped as COM5 is listed, a missing port fails at once"
 python3 -c 'import os, sys, time
@@ -71,6 +74,19 @@ echo "$message" | grep -q 'COM200 不存在。现有的串口: .*COM5' || { echo
 
 echo "== the window on a virtual display"
 "$root/tests/windows/window.sh" "$win/app/t3208tool.exe" "$win" --simulate
+echo "== the window with COM1 on t3208-sim through tcp://"
+sim_port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+"$lin/app/t3208-sim" --listen "tcp://127.0.0.1:$sim_port" >"$work/sim.out" 2>&1 &
+sim_pid=$!
+for _ in $(seq 1 50); do
+  python3 -c "import socket; socket.create_connection(('127.0.0.1', $sim_port), 1).close()" 2>/dev/null && break
+  sleep 0.1
+done
+window_status=0
+"$root/tests/windows/window.sh" "$win/app/t3208tool.exe" "$win" \
+  --port "COM1=tcp://127.0.0.1:$sim_port" || window_status=$?
+kill "$sim_pid"
+[ "$window_status" = 0 ] || exit "$window_status"
 if ls "$win"/t3208tool-*-win64-setup.exe >/dev/null 2>&1; then
   echo "== installer"
   "$root/tests/windows/installer.sh" "$(ls -t "$win"/t3208tool-*-win64-setup.exe | head -1)"
