@@ -135,7 +135,12 @@ def main():
         def each(program):
             sim = Simulator(args.sim)
             try:
-                return [run(program + [sim.url if a == "PORT" else a for a in c[1]]) for c in cases]
+                # Each simulator has a port of its own: named PORT in what is compared.
+                url = sim.url.encode()
+                def named(r):
+                    return (r[0], r[1].replace(url, b"PORT"), r[2].replace(url, b"PORT"), r[3])
+                return [named(run(program + [sim.url if a == "PORT" else a for a in c[1]]))
+                        for c in cases]
             finally:
                 sim.stop()
         lin_results = each([args.linux])
