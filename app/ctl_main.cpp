@@ -2,6 +2,7 @@
 // window's buttons, command-list runs, a bus scan and a monitor, on the same
 // session, catalogue and framing as the window; no display needed.
 #include "cli/args.h"
+#include "cli/console.h"
 #include "cli/ports.h"
 #include "commands/language.h"
 
@@ -11,6 +12,7 @@
 #include <optional>
 
 int main(int argc, char *argv[]) {
+    Console::useUtf8();
     // The options are read before anything else is set up: --help, --version
     // and a usage error cost no more than loading the program, and the
     // application (locale, event dispatcher) is made only for a command.

@@ -1,4 +1,5 @@
 // t3208tool: the commissioning and debugging window for T3208 controllers.
+#include "cli/console.h"
 #include "codec/cp936.h"
 #include "commands/language.h"
 #include "transport/portmap.h"
@@ -60,6 +61,10 @@ struct Options {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // A window program on Windows: --help, --version and errors still reach
+    // the console it was started from.
+    Console::attachToParentConsole();
+    Console::useUtf8();
     QCoreApplication::setOrganizationName(QStringLiteral("t3208tool"));
     QCoreApplication::setApplicationName(QStringLiteral("t3208tool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(T3208_VERSION));
@@ -82,10 +87,14 @@ int main(int argc, char *argv[]) {
                 qputenv("QT_QPA_PLATFORM", "minimal");
         } else if (parser.isSet(QStringLiteral("help")) ||
                    parser.isSet(QStringLiteral("version"))) {
-            // Printed, as every Qt program prints them, by an application
-            // that needs no display; the parser exits.
+            // Printed as text on every system (Qt would show a message box
+            // on Windows when it sees no console), by an application that
+            // needs no display.
             QCoreApplication core(argc, argv);
-            parser.process(core);
+            if (parser.isSet(QStringLiteral("version")))
+                std::printf("t3208tool %s\n", T3208_VERSION);
+            else
+                std::fputs(parser.helpText().toUtf8().constData(), stdout);
             return 0;
         }
     }
@@ -95,7 +104,13 @@ int main(int argc, char *argv[]) {
     // and the installed icon of that name.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.t3208tool.t3208tool"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.t3208tool.t3208tool")));
-    parser.process(app);
+    // Qt's own options are known now; --help-all lists them and exits.
+    if (parser.isSet(QStringLiteral("help-all")))
+        parser.process(app);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "t3208tool: %s\n", parser.errorText().toUtf8().constData());
+        return 2;
+    }
     const QCommandLineOption &port = options.port;
     const QCommandLineOption &simulate = options.simulate;
     const QCommandLineOption &lang = options.lang;

@@ -1,3 +1,9 @@
+# Windows: one self-contained folder (cmake/Windows.cmake).
+if(WIN32)
+  t3208_windows_install()
+  return()
+endif()
+
 # What `cmake --install` puts in place: the programs, the desktop entry, the
 # icon, the AppStream metainfo, the manual pages (gzipped here: the Debian
 # package is made by CPack, which runs no dh_ tools) and the package's

@@ -1,3 +1,9 @@
+# Windows: a zip and an installer (cmake/Windows.cmake).
+if(WIN32)
+  t3208_windows_packages()
+  return()
+endif()
+
 # The Debian package (scripts/package.sh): t3208tool_VERSION_ARCH.deb with every
 # program and file of cmake/Install.cmake under /usr; its library dependencies
 # come from dpkg-shlibdeps.

@@ -2,6 +2,7 @@
 
 #include "automation/listfile.h"
 #include "automation/runner.h"
+#include "cli/console.h"
 #include "codec/framing.h"
 #include "commands/commandtable.h"
 #include "codec/hextext.h"
@@ -14,25 +15,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
 #include <limits>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace Cli {
 
 namespace {
-
-// The self-pipe of Ctrl+C: the handler writes a byte, the event loop reads it.
-int s_signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(s_signalPipe[0], &byte, 1);
-}
 
 const QString SimulatedDevice = QStringLiteral("simulated-T3208");
 constexpr qint64 Forever = std::numeric_limits<qint64>::max() / 4;
@@ -180,23 +169,15 @@ Program::Program(Args args, Output *output, QObject *parent)
     m_settings.offset = m_args.offset;
     m_settings.write = m_args.write;
 
-    if (!m_output && ::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalPipe) == 0) {
-        m_signals = new QSocketNotifier(s_signalPipe[1], QSocketNotifier::Read, this);
-        connect(m_signals, &QSocketNotifier::activated, this, [this] {
-            char byte;
-            [[maybe_unused]] const ssize_t n = ::read(s_signalPipe[1], &byte, 1);
+    // One program of several ports writes through an output and is stopped
+    // by the one that reads Ctrl+C.
+    if (!m_output)
+        connect(new Console::Interrupts(this), &Console::Interrupts::interrupted, this, [this] {
             m_interrupted = true;
             if (m_loop)
                 m_loop->quit();
             emit interrupted();
         });
-        struct sigaction sa {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &sa, nullptr);
-        ::sigaction(SIGTERM, &sa, nullptr);
-    }
 }
 
 Program::~Program() {
@@ -725,7 +706,7 @@ int Program::scan() {
     // from its request and an echo of it is never taken for a reply.
     const Entry *query = find(QStringLiteral("query-baud"));
     // No progress line when several ports share the terminal.
-    const bool progress = !m_output && ::isatty(STDERR_FILENO);
+    const bool progress = !m_output && Console::isTerminal(stderr);
 
     int found = 0, requests = 0;
     const Counts before = m_counts;

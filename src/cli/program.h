@@ -20,7 +20,6 @@
 #include <optional>
 
 class QEventLoop;
-class QSocketNotifier;
 class Session;
 
 namespace Cli {
@@ -147,7 +146,6 @@ private:
     Counts m_counts;
     Settings m_settings;
     Session *m_session = nullptr;
-    QSocketNotifier *m_signals = nullptr;
     QEventLoop *m_loop = nullptr;
     bool m_interrupted = false;
     std::optional<QString> m_lost;

@@ -1,5 +1,7 @@
 #include "transport/openfailure.h"
 
+#include "transport/portname.h"
+
 #include <QCoreApplication>
 
 #include <QDir>
@@ -86,7 +88,26 @@ QList<Holder> holdersOf(const QString &path, const QString &procRoot, const QStr
     return out;
 }
 
+Lookups Lookups::comPorts(std::function<QStringList()> ports) {
+    Lookups l;
+    l.ownerGroup = [ports](const QString &path) -> std::optional<uint> {
+        if (ports)
+            for (const QString &p : ports())
+                if (p == path || PortName::sameCom(p, path))
+                    return 0;
+        return std::nullopt;
+    };
+    l.mayOpen = [](const QString &) { return true; };
+    l.groupName = [](uint) { return QString(); };
+    l.holders = [](const QString &) { return QList<Holder>(); };
+    l.ports = std::move(ports);
+    return l;
+}
+
 Lookups Lookups::system(std::function<QStringList()> ports) {
+#ifdef Q_OS_WIN
+    return comPorts(std::move(ports));
+#else
     Lookups l;
 #ifdef Q_OS_UNIX
     l.ownerGroup = [](const QString &path) -> std::optional<uint> {
@@ -117,6 +138,7 @@ Lookups Lookups::system(std::function<QStringList()> ports) {
     };
     l.ports = std::move(ports);
     return l;
+#endif
 }
 
 QString explain(const QString &device, Hint hint, const QString &systemText, const Lookups &sys) {

@@ -2,7 +2,8 @@
 // What to tell the user when a serial device does not open: the device, the
 // cause as far as the system tells it, and what to do about it.
 //   - no such device: the serial ports that do exist;
-//   - permission denied: the group that owns the device and how to join it;
+//   - permission denied: the group that owns the device and how to join it
+//     (on Windows: another program holds the port);
 //   - in use: the program holding it (name and PID) where the system tells,
 //     from the lock file or the processes' open files.
 // The file-system and process lookups are injectable for tests. Qt Core only.
@@ -38,6 +39,10 @@ struct Lookups {
 
     // The running system's; `ports` lists the serial ports.
     static Lookups system(std::function<QStringList()> ports);
+    // A system whose serial ports are the COM names it lists (Windows): a port
+    // exists when listed, no groups guard it, and the system does not say who
+    // holds one, so a refusal to open a listed port means another program has it.
+    static Lookups comPorts(std::function<QStringList()> ports);
 };
 
 // The message for a device that did not open; `systemText` is the serial

@@ -37,11 +37,11 @@ QStringList PortMap::malformed(const QStringList &overrides) {
 }
 
 QString PortMap::device(int n) const {
+    if (QString fixed = fixedDevice(n); !fixed.isEmpty())
+        return fixed;
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(n);
 #else
-    if (QString fixed = fixedDevice(n); !fixed.isEmpty())
-        return fixed;
     const auto port = listedIn(n, orderedPorts(listed()));
     return port ? port->location : QString();
 #endif
@@ -57,6 +57,14 @@ QString PortMap::fixedDevice(int n) const {
 std::optional<ListedPort> PortMap::listedIn(int n, const QList<ListedPort> &ports) const {
     if (n < 1 || n > 9)
         return std::nullopt;
+#ifdef Q_OS_WIN
+    // COMn is the port Windows names COMn (Windows keeps an adapter's number).
+    const QString name = QStringLiteral("COM%1").arg(n);
+    for (const ListedPort &p : ports)
+        if (PortName::sameCom(p.location, name))
+            return p;
+    return std::nullopt;
+#endif
     if (const auto pin = m_pins.constFind(n); pin != m_pins.cend()) {
         // Unplugged, it opens nothing; no other adapter takes its name.
         return find(ports, *pin);
@@ -77,14 +85,9 @@ std::optional<ListedPort> PortMap::listedIn(int n, const QList<ListedPort> &port
 }
 
 std::optional<ListedPort> PortMap::listedPort(int n) const {
-#ifdef Q_OS_WIN
-    Q_UNUSED(n);
-    return std::nullopt;
-#else
     if (!fixedDevice(n).isEmpty())
         return std::nullopt;
     return listedIn(n, orderedPorts(listed()));
-#endif
 }
 
 QString PortMap::label(int n) const {
@@ -94,7 +97,8 @@ QString PortMap::label(int n) const {
         // by-id link names the same device as its target).
         const QString target = QFileInfo(fixed).canonicalFilePath();
         for (const ListedPort &p : ports)
-            if (p.location == fixed || (!target.isEmpty() && p.location == target)) {
+            if (p.location == fixed || (!target.isEmpty() && p.location == target) ||
+                PortName::sameCom(p.location, fixed)) {
                 ListedPort shown = p;
                 shown.location = fixed;
                 return shown.label();
@@ -109,7 +113,7 @@ QString PortMap::describe() const {
     QStringList lines;
 #ifdef Q_OS_WIN
     for (int n = 1; n <= 9; ++n)
-        lines << QStringLiteral("COM%1 → COM%1").arg(n);
+        lines << QStringLiteral("COM%1 → %2").arg(n).arg(device(n));
 #else
     // Listing the system's ports is slow: take it once for all nine names.
     const QList<ListedPort> ports = orderedPorts(listed());
@@ -155,10 +159,24 @@ std::function<QString()> PortMap::locator(int n) const {
     // A serial server is never known to be back until a connect succeeds.
     if (PortName::looksNetwork(path))
         return [path] { return path; };
+#ifdef Q_OS_WIN
+    // A COM port is no file: it is there when the system lists it.
+    if (PortName::comNumber(path))
+        return [lister = m_lister, path] {
+            for (const ListedPort &p : lister())
+                if (PortName::sameCom(p.location, path))
+                    return path;
+            return QString();
+        };
+#endif
     return [path] { return QFileInfo::exists(path) ? path : QString(); };
 }
 
 int PortMap::locatorIntervalMs(int n) const {
+#ifdef Q_OS_WIN
+    if (PortName::comNumber(device(n)))
+        return 250; // a listing
+#endif
     return m_pins.contains(n) && fixedDevice(n).isEmpty() ? 250 : 50;
 }
 
@@ -232,7 +250,12 @@ QByteArray ttySignature() {
 QList<ListedPort> listSystemPorts() {
     QList<ListedPort> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        // "COM3", as users name it, rather than the device path "\\.\COM3".
+        const QString loc = info.portName();
+#else
         const QString loc = info.systemLocation();
+#endif
         ListedPort p;
         p.location = loc;
         p.usb = info.hasVendorIdentifier() || loc.contains(QLatin1String("ttyUSB")) ||
@@ -242,12 +265,14 @@ QList<ListedPort> listSystemPorts() {
         p.productId = info.productIdentifier();
         p.serial = info.serialNumber();
         p.description = info.description();
+#ifdef Q_OS_LINUX
         // The adapter's place on the bus, from sysfs; reading the link opens
         // nothing.
         p.usbLocation =
             PortMap::usbLocationIn(QFileInfo(QStringLiteral("/sys/class/tty/") + info.portName() +
                                              QStringLiteral("/device"))
                                        .canonicalFilePath());
+#endif
         ports.append(p);
     }
     return ports;

@@ -1,7 +1,7 @@
 #pragma once
-// Which device each of the window's port names COM1 .. COM9 opens. On Windows
-// COMn is the port COMn. Elsewhere, in order of precedence: a "COMn=PATH" given
-// on the command line, the environment variable T3208_COMn, else the n-th serial
+// Which device each of the window's port names COM1 .. COM9 opens, in order of
+// precedence: a "COMn=PATH" given on the command line, the environment variable
+// T3208_COMn, else on Windows the port COMn itself, elsewhere the n-th serial
 // port the system lists, USB adapters first, each group sorted by location.
 //
 // A port name that is open keeps its adapter (pin()): it is found again by its

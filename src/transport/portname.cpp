@@ -41,8 +41,11 @@ std::optional<Name> parse(const QString &text, QString *error) {
     if (text.trimmed().isEmpty())
         return fail(tr("端口名为空"));
     const qsizetype sep = text.indexOf(QLatin1String("://"));
-    if (sep < 0)
-        return n; // a device path, opened as given
+    if (sep < 0) {
+        // A device path, opened as given (a COM name in its Windows spelling).
+        n.com = comNumber(text).value_or(0);
+        return n;
+    }
     const QString scheme = text.left(sep).toLower();
     if (scheme == QLatin1String("tcp"))
         n.kind = Kind::Tcp;
@@ -89,6 +92,33 @@ std::optional<Name> parse(const QString &text, QString *error) {
     n.host = host;
     n.port = quint16(number);
     return n;
+}
+
+std::optional<int> comNumber(const QString &name) {
+    QStringView v(name);
+    // The device namespace prefix, which names above COM9 need in CreateFile.
+    if (v.startsWith(u"\\\\.\\"))
+        v = v.mid(4);
+    if (v.size() < 4 || !v.left(3).startsWith(u"COM", Qt::CaseInsensitive))
+        return std::nullopt;
+    const QStringView digits = v.mid(3);
+    if (digits.front() == u'0' || digits.size() > 3)
+        return std::nullopt;
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return digits.toInt();
+}
+
+QString windowsDevice(const QString &name) {
+    if (const auto n = comNumber(name))
+        return QStringLiteral("COM%1").arg(*n);
+    return name;
+}
+
+bool sameCom(const QString &a, const QString &b) {
+    const auto na = comNumber(a);
+    return na && na == comNumber(b);
 }
 
 } // namespace PortName

@@ -2,6 +2,7 @@
 
 #include "transport/openfailure.h"
 #include "transport/portmap.h"
+#include "transport/portname.h"
 
 #include <QCoreApplication>
 #include <QSerialPort>
@@ -60,11 +61,15 @@ PortLink::~PortLink() = default;
 
 bool PortLink::open(const QString &device, const PortSettings::Line &line, QString *error) {
     close();
+#ifdef Q_OS_WIN
+    // "com3" and "\\.\COM12" as well as "COM3".
+    m_port->setPortName(PortName::windowsDevice(device));
+#else
     m_port->setPortName(device);
+#endif
     apply(line);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port->open(QIODevice::ReadWrite)) {
-#ifdef Q_OS_UNIX
         if (error) {
             const auto e = m_port->error();
             const auto hint = e == QSerialPort::DeviceNotFoundError ? OpenFailure::Hint::NotFound
@@ -75,10 +80,6 @@ bool PortLink::open(const QString &device, const PortSettings::Line &line, QStri
                                               return PortMap::ordered(PortMap::systemPorts()());
                                           }));
         }
-#else
-        if (error)
-            *error = m_port->errorString();
-#endif
         m_port->clearError();
         return false;
     }

@@ -8,10 +8,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -218,6 +220,7 @@ void TstListFile::saveFailingPartWayKeepsOldFile() {
     }
     QCOMPARE(expected.size(), 11000);
 
+#ifdef Q_OS_UNIX
     const pid_t pid = fork();
     QVERIFY(pid >= 0);
     if (pid == 0) {
@@ -241,6 +244,12 @@ void TstListFile::saveFailingPartWayKeepsOldFile() {
 
     QCOMPARE(readAll(path), saved ? expected : old);
     QCOMPARE(entriesOf(dir.path()), QStringList{"list.txt"});
+#else
+    // A file-size limit that makes the write fail part-way is a Unix facility.
+    Q_UNUSED(limit);
+    Q_UNUSED(saved);
+    QSKIP("needs setrlimit(RLIMIT_FSIZE)");
+#endif
 }
 
 void TstListFile::loadHundredThousandLines() {

@@ -1,5 +1,7 @@
 // Code page 936 conversions. Double-byte codes were taken from python3's gbk
 // codec; 0x80 (the Euro sign) is the code page's own single-byte extension.
+// The same table runs on Linux (Qt's converter) and on Windows (the system's
+// own conversion): both must give these bytes and characters.
 #include "codec/cp936.h"
 
 #include <QtTest>
@@ -157,6 +159,19 @@ void TstCp936::encode_data() {
     QTest::newRow("zero-width space is '?'") << chars({'A', 0x200B, 'B'}) << QByteArray("A?B");
     QTest::newRow("Arabic letter mark is '?'") << chars({'A', 0x061C, 'B'}) << QByteArray("A?B");
     QTest::newRow("byte order mark is '?'") << chars({0xFEFF, 'A'}) << QByteArray("?A");
+    QTest::newRow("first and last GB2312 hanzi")
+        << chars({0x554A, 0x9F44}) << QByteArray::fromHex("b0a1f7fe");
+    QTest::newRow("lowest and highest double-byte codes")
+        << chars({0x4E02, 0xFA29}) << QByteArray::fromHex("8140fe4f");
+    QTest::newRow("punctuation at the start of row A1")
+        << chars({0x3000, 0x3001, 0x00B7, 0x2014}) << QByteArray::fromHex("a1a1a1a2a1a4a1aa");
+    // The system's "best fit" would turn these into look-alike ASCII.
+    QTest::newRow("no-break space is '?', not a space")
+        << chars({'A', 0x00A0, 'B'}) << QByteArray("A?B");
+    QTest::newRow("a with ring above is '?', not 'a'")
+        << chars({0x00E5, 'B'}) << QByteArray("?B");
+    QTest::newRow("the private-use character of byte FF")
+        << chars({'A', 0xF8F5}) << QByteArray::fromHex("41ff");
     QTest::newRow("format character between hanzi")
         << chars({0x4E2D, 0x200D, 0x6587}) << QByteArray::fromHex("d6d03fcec4");
 }
@@ -183,6 +198,22 @@ void TstCp936::decode_data() {
     QTest::newRow("lone lead byte at the end")
         << QByteArray::fromHex("41B0") << chars({'A', 0xFFFD});
     QTest::newRow("lone lead byte alone") << QByteArray::fromHex("B0") << chars({0xFFFD});
+    QTest::newRow("lowest and highest double-byte codes")
+        << QByteArray::fromHex("8140fe4f") << chars({0x4E02, 0xFA29});
+    QTest::newRow("first and last GB2312 hanzi")
+        << QByteArray::fromHex("b0a1f7fe") << chars({0x554A, 0x9F44});
+    // A lead byte before a byte that is no trail byte: the placeholder, and the
+    // byte after it read on its own.
+    QTest::newRow("lead byte before a digit")
+        << QByteArray::fromHex("b030") << chars({0xFFFD, '0'});
+    QTest::newRow("lead byte before 7F") << QByteArray::fromHex("b07f41")
+                                         << chars({0xFFFD, 0x7F, 'A'});
+    // FF decodes to the code page's private-use character (bytewise() shows
+    // the placeholder instead).
+    QTest::newRow("lead byte before FF") << QByteArray::fromHex("b0ff") << chars({0xFFFD, 0xF8F5});
+    QTest::newRow("lead byte before a line end")
+        << QByteArray::fromHex("d60d0a") << chars({0xFFFD, '\r', '\n'});
+    QTest::newRow("FF between ASCII") << QByteArray::fromHex("41ff42") << chars({'A', 0xF8F5, 'B'});
 }
 
 void TstCp936::decode() {

@@ -385,6 +385,9 @@ private slots:
 
     // A lost port's status line follows the language.
     void statusLineFollowsTheLanguage() {
+#ifndef Q_OS_UNIX
+        QSKIP("the lost line is a pseudo-terminal's");
+#else
         PtyPair pty;
         QVERIFY(pty.isValid());
         auto w = Fixture::openWindow(pty);
@@ -400,6 +403,7 @@ private slots:
         QVERIFY2(english.startsWith(QStringLiteral("Serial port disconnected")),
                  qPrintable(english));
         QVERIFY(!hasChinese(english));
+#endif
     }
 
     // The English pages are translations of the Chinese ones: the same

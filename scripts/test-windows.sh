@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Runs the cross-built Windows programs under wine, in a throw-away wine prefix
+# ended with wineserver -k:
+#
+#   scripts/test-windows.sh [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
+#
+# defaults build-windows/ (scripts/build-windows.sh --package) and build/
+# (scripts/test.sh): the tests that need no pseudo-terminal; t3208ctl.exe
+# beside the Linux t3208ctl for every request of the catalogue in both
+# framings (bytes, JSON and exit statuses equal); a missing COM port; the
+# window shown on a virtual display; the installer installed and removed
+# silently. Prints the minutes it took.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+win="$(cd "${1:-$root/build-windows}" && pwd)"
+lin="$(cd "${2:-$root/build}" && pwd)"
+start=$SECONDS
+
+export PATH="/usr/lib/wine:$PATH"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+work="$(mktemp -d)"
+export WINEPREFIX="$work/prefix"
+xvfb_pid=""
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+winpath() { # a Linux path as the program under wine sees it
+  printf 'Z:%s' "$1" | tr / '\\'
+}
+# The DLLs the programs load, as the build left them: Qt's and the compiler's.
+qt_bin="$(sed -n 's/^Qt6Core_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6Core$/\1\/bin/p' "$win/CMakeCache.txt")"
+# (Qt finds its plugins beside its DLLs; wine passes no QT_* variable on.)
+export WINEPATH="$(winpath "$qt_bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
+
+echo "== wine prefix"
+wine64 wineboot -i >/dev/null 2>&1
+wineserver -w
+
+# A virtual display for the window and the window tests.
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+sleep 2
+
+echo "== unit tests under wine"
+ctest --test-dir "$win" --output-on-failure -j2 --timeout 300
+
+echo "== t3208ctl.exe against the Linux t3208ctl"
+python3 "$root/tests/windows/compare_ctl.py" --linux "$lin/app/t3208ctl" \
+  --windows "$win/app/t3208ctl.exe" --wine wine64
+echo "== t3208ctl.exe against the Linux t3208ctl through tcp:// to t3208-sim"
+python3 "$root/tests/windows/compare_ctl.py" --linux "$lin/app/t3208ctl" \
+  --windows "$win/app/t3208ctl.exe" --wine wine64 --sim "$lin/app/t3208-sim"
+
+echo "== COM ports: a pseudo-terminal mapped as COM5 is listed, a missing port fails at once"
+python3 -c 'import os, sys, time
+m, s = os.openpty()
+print(os.ttyname(s), flush=True)
+time.sleep(600)' >"$work/pty.txt" &
+pty_pid=$!
+for _ in $(seq 1 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
+ln -sfn "$(head -1 "$work/pty.txt")" "$WINEPREFIX/dosdevices/com5"
+status=0
+message="$(timeout 60 wine64 "$win/app/t3208ctl.exe" -p COM200 handshake 2>&1)" || status=$?
+kill "$pty_pid"
+echo "$message"
+[ "$status" = 3 ] || { echo "a missing COM port ended with status $status, not 3"; exit 1; }
+echo "$message" | grep -q 'COM200 不存在。现有的串口: .*COM5' || { echo "COM5 is not listed"; exit 1; }
+
+echo "== the window on a virtual display"
+"$root/tests/windows/window.sh" "$win/app/t3208tool.exe" "$win" --simulate
+echo "== the window with COM1 on t3208-sim through tcp://"
+sim_port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+"$lin/app/t3208-sim" --listen "tcp://127.0.0.1:$sim_port" >"$work/sim.out" 2>&1 &
+sim_pid=$!
+for _ in $(seq 1 50); do
+  python3 -c "import socket; socket.create_connection(('127.0.0.1', $sim_port), 1).close()" 2>/dev/null && break
+  sleep 0.1
+done
+window_status=0
+"$root/tests/windows/window.sh" "$win/app/t3208tool.exe" "$win" \
+  --port "COM1=tcp://127.0.0.1:$sim_port" || window_status=$?
+kill "$sim_pid"
+[ "$window_status" = 0 ] || exit "$window_status"
+if ls "$win"/t3208tool-*-win64-setup.exe >/dev/null 2>&1; then
+  echo "== installer"
+  "$root/tests/windows/installer.sh" "$(ls -t "$win"/t3208tool-*-win64-setup.exe | head -1)"
+fi
+echo "Windows tests: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
