@@ -9,15 +9,16 @@
 MainWindows::MainWindows(Factory make, QObject *parent) : QObject(parent), m_make(std::move(make)) {}
 
 MainWindows::~MainWindows() {
-    const QList<QPointer<FrmMain>> all = m_windows;
-    for (const QPointer<FrmMain> &w : all) {
-        if (!w)
+    const QList<QPointer<QObject>> all = m_windows;
+    for (const QPointer<QObject> &o : all) {
+        if (!o)
             continue;
+        auto *w = static_cast<FrmMain *>(o.data());
         QObject::disconnect(w, nullptr, this, nullptr);
         w->removeEventFilter(this);
-        if (!m_closed.contains(w.data()) && closing)
+        if (!m_closed.contains(w) && closing)
             closing(w);
-        delete w.data();
+        delete w;
     }
 }
 
@@ -34,11 +35,12 @@ FrmMain *MainWindows::open(FrmMain *from) {
         return other != nullptr;
     };
     connect(w, &FrmMain::newWindowAsked, this, [this, w] { open(w); });
-    connect(w, &QObject::destroyed, this, [this, w] {
+    QObject *object = w;
+    connect(w, &QObject::destroyed, this, [this, w, object] {
         m_closed.removeAll(w);
-        m_windows.removeAll(nullptr);
+        m_windows.removeIf([object](const QPointer<QObject> &p) { return !p || p.data() == object; });
     });
-    m_windows << w;
+    m_windows << QPointer<QObject>(object);
     w->show();
     if (from) {
         // After the window has placed itself (its remembered place or size).
@@ -51,9 +53,12 @@ FrmMain *MainWindows::open(FrmMain *from) {
 
 QList<FrmMain *> MainWindows::windows() const {
     QList<FrmMain *> out;
-    for (const QPointer<FrmMain> &w : m_windows)
-        if (w && !m_closed.contains(w.data()))
-            out << w.data();
+    for (const QPointer<QObject> &o : m_windows)
+        if (o) {
+            auto *w = static_cast<FrmMain *>(o.data());
+            if (!m_closed.contains(w))
+                out << w;
+        }
     return out;
 }
 

@@ -43,6 +43,8 @@ protected:
 private:
     Factory m_make;
     int m_made = 0;
-    QList<QPointer<FrmMain>> m_windows;
+    // Held as QObjects: a window's destroyed() comes from its base's
+    // destructor, when it is no longer a FrmMain to look at.
+    QList<QPointer<QObject>> m_windows;
     QList<FrmMain *> m_closed; // closed, waiting for their deletion
 };
