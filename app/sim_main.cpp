@@ -161,10 +161,10 @@ int main(int argc, char *argv[]) {
     }
     std::optional<Sim::Fault> kind = Sim::Fault::None;
     for (const QString &text : parser.values(fault)) {
-        if (const auto spec = Sim::writeFaultFromText(text)) {
-            model.setWriteFault(spec->setCode, spec->pattern,
-                                spec->refuse ? SimController::WriteFault::Refused
-                                             : SimController::WriteFault::Stuck);
+        if (const auto writeFault = Sim::writeFaultFromText(text)) {
+            model.setWriteFault(writeFault->setCode, writeFault->pattern,
+                                writeFault->refuse ? SimController::WriteFault::Refused
+                                                   : SimController::WriteFault::Stuck);
             continue;
         }
         if (text.startsWith(QLatin1String("stuck:")) || text.startsWith(QLatin1String("refuse:")))

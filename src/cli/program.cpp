@@ -1,5 +1,7 @@
 #include "cli/program.h"
 
+#include "codec/jsontext.h"
+
 #include "automation/listfile.h"
 #include "automation/runner.h"
 #include "cli/console.h"
@@ -78,28 +80,7 @@ Awaited::Verdict Awaited::take(const Records::Record &r) {
     return Other;
 }
 
-QByteArray jsonString(const QString &s) {
-    QString out;
-    out.reserve(s.size() + 2);
-    out += u'"';
-    for (const QChar ch : s) {
-        const char16_t c = ch.unicode();
-        if (c == u'"' || c == u'\\')
-            out += u'\\', out += ch;
-        else if (c == u'\n')
-            out += QStringLiteral("\\n");
-        else if (c == u'\r')
-            out += QStringLiteral("\\r");
-        else if (c == u'\t')
-            out += QStringLiteral("\\t");
-        else if (c < 0x20)
-            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
-        else
-            out += ch;
-    }
-    out += u'"';
-    return out.toUtf8();
-}
+QByteArray jsonString(const QString &s) { return JsonText::quoted(s); }
 
 JsonObject &JsonObject::json(const char *key, const QByteArray &value) {
     if (!m_members.isEmpty())

@@ -1,6 +1,7 @@
 #include "commands/controllersettings.h"
 
 #include "codec/hextext.h"
+#include "codec/jsontext.h"
 #include "commands/catalogue.h"
 #include "commands/commandtable.h"
 
@@ -66,26 +67,6 @@ quint32 fromBe32(const QByteArray &b) {
     for (int i = 0; i < 4 && i < b.size(); ++i)
         v = v << 8 | quint8(b[i]);
     return v;
-}
-
-QByteArray jsonText(const QString &s) {
-    QString out = QStringLiteral("\"");
-    for (const QChar ch : s) {
-        const char16_t c = ch.unicode();
-        if (c == u'"' || c == u'\\')
-            out += u'\\', out += ch;
-        else if (c == u'\n')
-            out += QStringLiteral("\\n");
-        else if (c == u'\r')
-            out += QStringLiteral("\\r");
-        else if (c == u'\t')
-            out += QStringLiteral("\\t");
-        else if (c < 0x20)
-            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
-        else
-            out += ch;
-    }
-    return (out + u'"').toUtf8();
 }
 
 QString quoted(const QString &key) {
@@ -194,18 +175,18 @@ QByteArray toJson(const File &f) {
     const auto &settings = all();
     QByteArray out = "{\n";
     auto line = [&out](const QString &key, const QByteArray &value, bool last = false) {
-        out += "  " + jsonText(key) + ": " + value + (last ? "\n" : ",\n");
+        out += "  " + JsonText::quoted(key) + ": " + value + (last ? "\n" : ",\n");
     };
-    line(QStringLiteral("format"), jsonText(Format));
-    line(QStringLiteral("saved"), jsonText(f.saved.toString(Qt::ISODate)));
-    line(QStringLiteral("port"), jsonText(f.port));
+    line(QStringLiteral("format"), JsonText::quoted(Format));
+    line(QStringLiteral("saved"), JsonText::quoted(f.saved.toString(Qt::ISODate)));
+    line(QStringLiteral("port"), JsonText::quoted(f.port));
     QByteArray rules = "{\n";
     for (int i = 0; i < Count; ++i) {
         const Setting &s = settings[std::size_t(i)];
         const QByteArray value = f.values[i].value_or(QByteArray());
         switch (s.kind) {
         case Kind::Address:
-            line(s.key, jsonText(displayText(s, value)));
+            line(s.key, JsonText::quoted(displayText(s, value)));
             break;
         case Kind::Baud: {
             const quint8 code = value.isEmpty() ? 0 : quint8(value[0]);
@@ -219,7 +200,7 @@ QByteArray toJson(const File &f) {
             line(s.key, QByteArray::number(fromBe32(value)));
             break;
         case Kind::IoRule:
-            rules += "    " + jsonText(s.key) + ": " + jsonText(displayText(s, value)) +
+            rules += "    " + JsonText::quoted(s.key) + ": " + JsonText::quoted(displayText(s, value)) +
                      (s.pattern + 1 < Patterns ? ",\n" : "\n");
             break;
         }

@@ -23,12 +23,12 @@ std::optional<Fault> faultFromText(const QString &text) {
 }
 
 std::optional<WriteFaultSpec> writeFaultFromText(const QString &text) {
-    WriteFaultSpec spec;
+    WriteFaultSpec fault;
     QString name;
     if (text.startsWith(QLatin1String("stuck:")))
         name = text.mid(6);
     else if (text.startsWith(QLatin1String("refuse:")))
-        name = text.mid(7), spec.refuse = true;
+        name = text.mid(7), fault.refuse = true;
     else
         return std::nullopt;
     name.replace(u':', u' ');
@@ -38,10 +38,10 @@ std::optional<WriteFaultSpec> writeFaultFromText(const QString &text) {
     if (i < 0)
         return std::nullopt;
     const ControllerSettings::Setting &s = ControllerSettings::all()[std::size_t(i)];
-    spec.setCode = s.set;
+    fault.setCode = s.set;
     if (s.kind == ControllerSettings::Kind::IoRule && name != QLatin1String("io-rule"))
-        spec.pattern = s.pattern;
-    return spec;
+        fault.pattern = s.pattern;
+    return fault;
 }
 
 QString writeFaultNames() {

@@ -203,10 +203,10 @@ private slots:
             b.model.feed(Framing::rtu(request));
         }
         for (const QString &f : faults) {
-            const auto spec = Sim::writeFaultFromText(f);
-            QVERIFY(spec);
-            b.model.setWriteFault(spec->setCode, spec->pattern,
-                                  spec->refuse ? Sim::Controller::WriteFault::Refused
+            const auto fault = Sim::writeFaultFromText(f);
+            QVERIFY(fault);
+            b.model.setWriteFault(fault->setCode, fault->pattern,
+                                  fault->refuse ? Sim::Controller::WriteFault::Refused
                                                : Sim::Controller::WriteFault::Stuck);
         }
         const QString log = dir.filePath(QStringLiteral("log.csv"));
@@ -419,9 +419,9 @@ private slots:
         Bench b;
         QVERIFY2(b.ok, qPrintable(b.error));
         for (const QString &f : faults) {
-            const auto spec = Sim::writeFaultFromText(f);
-            b.model.setWriteFault(spec->setCode, spec->pattern,
-                                  spec->refuse ? Sim::Controller::WriteFault::Refused
+            const auto fault = Sim::writeFaultFromText(f);
+            b.model.setWriteFault(fault->setCode, fault->pattern,
+                                  fault->refuse ? Sim::Controller::WriteFault::Refused
                                                : Sim::Controller::WriteFault::Stuck);
         }
         const Result r = runCtl(QStringList{"-p", b.path, "--verify"} + request);
