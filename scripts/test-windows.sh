@@ -9,7 +9,8 @@
 # beside the Linux t3208ctl for every request of the catalogue in both
 # framings (bytes, JSON and exit statuses equal); a missing COM port; the
 # window shown on a virtual display; the installer installed and removed
-# silently. Prints the minutes it took.
+# silently. Prints the minutes it took. Every wine run has a time limit, so a
+# program that does not end fails the run instead of holding it up.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 win="$(cd "${1:-$root/build-windows}" && pwd)"
@@ -22,7 +23,7 @@ work="$(mktemp -d)"
 export WINEPREFIX="$work/prefix"
 xvfb_pid=""
 cleanup() {
-  wineserver -k 2>/dev/null || true
+  timeout 30 wineserver -k 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -37,8 +38,11 @@ qt_bin="$(sed -n 's/^Qt6Core_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6Core$/\1\/bin/p' "$
 export WINEPATH="$(winpath "$qt_bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
 
 echo "== wine prefix"
-wine64 wineboot -i >/dev/null 2>&1
-wineserver -w
+timeout 300 wine64 wineboot -i >/dev/null 2>&1
+timeout 120 wineserver -w
+# One wine server for the whole run (ended by cleanup): no server and system
+# services started afresh for each of the hundreds of runs below.
+wineserver -p
 
 # A virtual display for the window and the window tests.
 display=":$((90 + RANDOM % 100))"
@@ -89,6 +93,9 @@ kill "$sim_pid"
 [ "$window_status" = 0 ] || exit "$window_status"
 if ls "$win"/t3208tool-*-win64-setup.exe >/dev/null 2>&1; then
   echo "== installer"
+  # installer.sh waits for the installer's processes with wineserver -w: a
+  # server of its own that ends with them.
+  timeout 30 wineserver -k || true
   "$root/tests/windows/installer.sh" "$(ls -t "$win"/t3208tool-*-win64-setup.exe | head -1)"
 fi
 echo "Windows tests: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"

@@ -34,7 +34,7 @@ def sample(value):
     return {"H8": "05", "D8": "7", "U24": "1200", "S32": "-3400", "hex": "01 A5"}.get(enc, "1")
 
 
-def run(argv, timeout=120):
+def run(argv, timeout=60):
     started = time.monotonic()
     try:
         p = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)

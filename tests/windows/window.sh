@@ -18,7 +18,7 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-2}"; }
 drive() {
   # Wine's default font engine leaves line edits blank on a bare X server;
   # FreeType draws them.
-  T3208_REPORT_SHOWN=1 wine64 "$exe" -platform windows:fontengine=freetype --lang zh \
+  T3208_REPORT_SHOWN=1 timeout 180 wine64 "$exe" -platform windows:fontengine=freetype --lang zh \
     "$@" >"$out/window.out" 2>&1 &
   local pid=$!
   for _ in $(seq 1 120); do
@@ -61,10 +61,6 @@ drive --log "$(printf 'Z:%s' "$log" | tr / '\\')" "$@" || status=$?
 grep -q 'tx,.*,request,01,20,.*01 20 00 39 C0' "$log" || fail "no handshake in the traffic log: $(cat "$log")"
 grep -q 'rx,.*,good,01,20,.*01 20 00 39 C0' "$log" || fail "no good reply in the traffic log: $(cat "$log")"
 echo "its traffic log holds the handshake and the good reply"
-if [ "$status" = 124 ]; then
-  # Seen under wine only: after a traffic log with frames in it, the window
-  # closes but the process does not end. Not hidden: said on every run.
-  echo "window: KNOWN PROBLEM: with --log and traffic the process did not end after Alt+F4 (killed)"
-elif [ "$status" != 0 ]; then
+if [ "$status" != 0 ]; then
   fail "exit status $status after Alt+F4 with --log: $(cat "$out/window.out")"
 fi
