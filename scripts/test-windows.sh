@@ -40,9 +40,13 @@ export WINEPATH="$(winpath "$qt_bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/
 echo "== wine prefix"
 timeout 300 wine64 wineboot -i >/dev/null 2>&1
 timeout 120 wineserver -w
-# One wine server for the whole run (ended by cleanup): no server and system
-# services started afresh for each of the hundreds of runs below.
+# One wine server for the whole run, its system services started here (ended
+# by cleanup). Else the first program of each fresh server starts them, and
+# they inherit that program's standard output and error and hold them open
+# after it has ended (for ever when one crashes into the debugger): what reads
+# its output then waits as though the program had not ended.
 wineserver -p
+timeout 120 wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 # A virtual display for the window and the window tests.
 display=":$((90 + RANDOM % 100))"
