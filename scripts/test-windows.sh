@@ -22,9 +22,11 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 work="$(mktemp -d)"
 export WINEPREFIX="$work/prefix"
 xvfb_pid=""
+pty_pid=""
 cleanup() {
   timeout 30 wineserver -k 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$pty_pid" ] && kill "$pty_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,6 +42,14 @@ export WINEPATH="$(winpath "$qt_bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/
 echo "== wine prefix"
 timeout 300 wine64 wineboot -i >/dev/null 2>&1
 timeout 120 wineserver -w
+# A pseudo-terminal as COM5, there when the services below list the ports.
+python3 -c 'import os, sys, time
+m, s = os.openpty()
+print(os.ttyname(s), flush=True)
+time.sleep(3600)' >"$work/pty.txt" &
+pty_pid=$!
+for _ in $(seq 1 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
+ln -sfn "$(head -1 "$work/pty.txt")" "$WINEPREFIX/dosdevices/com5"
 # One wine server for the whole run, its system services started here (ended
 # by cleanup). Else the first program of each fresh server starts them, and
 # they inherit that program's standard output and error and hold them open
@@ -66,16 +76,8 @@ python3 "$root/tests/windows/compare_ctl.py" --linux "$lin/app/t3208ctl" \
   --windows "$win/app/t3208ctl.exe" --wine wine64 --sim "$lin/app/t3208-sim"
 
 echo "== COM ports: a pseudo-terminal mapped as COM5 is listed, a missing port fails at once"
-python3 -c 'import os, sys, time
-m, s = os.openpty()
-print(os.ttyname(s), flush=True)
-time.sleep(600)' >"$work/pty.txt" &
-pty_pid=$!
-for _ in $(seq 1 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
-ln -sfn "$(head -1 "$work/pty.txt")" "$WINEPREFIX/dosdevices/com5"
 status=0
 message="$(timeout 60 wine64 "$win/app/t3208ctl.exe" -p COM200 handshake 2>&1)" || status=$?
-kill "$pty_pid"
 echo "$message"
 [ "$status" = 3 ] || { echo "a missing COM port ended with status $status, not 3"; exit 1; }
 echo "$message" | grep -q 'COM200 不存在。现有的串口: .*COM5' || { echo "COM5 is not listed"; exit 1; }
