@@ -344,7 +344,8 @@ void FrmMain::showStatus(std::function<QString()> text) {
 FrmMain::~FrmMain() {
     // The controls are destroyed after this body, when the window is no longer
     // a FrmMain: nothing they emit while going (the list's model resets as its
-    // rows are deleted) may reach the window's handlers any more.
+    // rows are deleted) may reach the window's handlers any more. The panels,
+    // members, are gone by then too, and their connections with them.
     for (QObject *child : findChildren<QObject *>())
         QObject::disconnect(child, nullptr, this, nullptr);
     inSessionAndWait(m_session, [s = m_session] {

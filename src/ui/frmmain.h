@@ -16,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
