@@ -16,10 +16,11 @@
 #include "transport/routedlink.h"
 #include "transport/transport.h"
 #include "ui/indicator.h"
+#include "ui/opaquefield.h"
 #include "ui/plotview.h"
 #include "ui/replyview.h"
-#include "ui/settingspanel.h"
 #include "ui/settings.h"
+#include "ui/settingspanel.h"
 #include "ui_frmmain.h"
 
 #include <QActionGroup>
@@ -104,6 +105,12 @@ FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
     ui->setupUi(this);
     m_traffic = std::make_unique<TrafficPanel>(ui->RichTextBox2, ui->Label44, ui->RichTextBox1,
                                                ui->Label45);
+    // The fields and counters a stream of frames changes many times a second
+    // repaint alone, not the panels behind them.
+    for (QWidget *field : ReplyView::valueFields(*ui))
+        OpaqueField::keep(field);
+    for (QWidget *count : {ui->Label44, ui->Label45})
+        OpaqueField::keep(count);
     // The static pages are laid out when first shown, not at start-up.
     connect(ui->SSTab1, &QTabWidget::currentChanged, this, &FrmMain::loadPageTexts);
 
