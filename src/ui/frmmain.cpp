@@ -682,14 +682,17 @@ void FrmMain::scheduleTake() {
 
 void FrmMain::takeRecords() {
     m_take.stop();
-    m_taken.start();
     // While records flow they are taken once per frame on the timer, without
     // an event per batch; the first empty take re-arms the queue's signal.
+    // The frame is counted from the last take that brought records, so a
+    // reply after a quiet frame is shown at once.
     QList<Records::Record> records = m_records.take(false);
     if (records.isEmpty())
         records = m_records.take(true);
-    if (!records.isEmpty())
+    if (!records.isEmpty()) {
+        m_taken.start();
         m_take.start(int(FrameMs));
+    }
     m_traffic->take(records);
     if (!m_inViews.isEmpty())
         records = std::exchange(m_inViews, {}) + records;
