@@ -169,39 +169,31 @@ private slots:
         QCOMPARE(kept.window->grab().toImage(), plain.window->grab().toImage());
     }
 
-    // The main window's value fields under a stream of values: each new value
-    // repaints its field alone.
+    // The main window's value fields and byte counters under a stream: each
+    // new value repaints its control alone.
     void valueFieldsRepaintAlone() {
         auto w = std::make_unique<FrmMain>(Fixture::com1(QStringLiteral("/dev/null")));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QStringList names{"Text27", "Text26", "Text25", "Text24",  "Text6",  "Text28",
+                                "Text17", "Text18", "Text19", "Label44", "Label45"};
         QStringList missed;
-        for (QLineEdit *field : w->findChildren<QLineEdit *>()) {
-            const QString name = field->objectName();
-            static const QStringList values{"Text27", "Text26", "Text25", "Text24", "Text6",
-                                            "Text28", "Text17", "Text18", "Text19"};
-            if (!values.contains(name))
-                continue;
+        for (const QString &name : names) {
+            auto *control = Fixture::child<QWidget>(*w, name);
             // Shown on its page, as the user sees it when watching the value.
-            for (QWidget *page = field; page; page = page->parentWidget())
+            for (QWidget *page = control; page; page = page->parentWidget())
                 if (auto *tabs = page->parentWidget() ? qobject_cast<QTabWidget *>(
                                                             page->parentWidget()->parentWidget())
                                                       : nullptr)
                     tabs->setCurrentWidget(page);
             settle();
-            PaintCount behind(ancestorsOf(field));
+            PaintCount behind(ancestorsOf(control));
             for (int i = 0; i < 5; ++i) {
-                field->setText(QString::number(1000 + i));
-                settle();
-            }
-            if (behind.paints)
-                missed << name + u':' + behind.painted.join(u',');
-        }
-        for (const QString &name : {QStringLiteral("Label44"), QStringLiteral("Label45")}) {
-            auto *label = w->findChild<QLabel *>(name);
-            PaintCount behind(ancestorsOf(label));
-            for (int i = 0; i < 5; ++i) {
-                label->setText(QString::number(1000 + i));
+                const QString text = QString::number(1000 + i);
+                if (auto *edit = qobject_cast<QLineEdit *>(control))
+                    edit->setText(text);
+                else
+                    qobject_cast<QLabel *>(control)->setText(text);
                 settle();
             }
             if (behind.paints)
