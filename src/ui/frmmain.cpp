@@ -8,6 +8,7 @@
 #include "ui/indicator.h"
 #include "ui/insession.h"
 #include "ui/logmenu.h"
+#include "ui/opaquefield.h"
 #include "ui/plotview.h"
 #include "ui/portbox.h"
 #include "ui/replyview.h"
@@ -56,6 +57,12 @@ FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
     ui->setupUi(this);
     m_traffic = std::make_unique<TrafficPanel>(ui->RichTextBox2, ui->Label44, ui->RichTextBox1,
                                                ui->Label45);
+    // The fields and counters a stream of frames changes many times a second
+    // repaint alone, not the panels behind them.
+    for (QWidget *field : ReplyView::valueFields(*ui))
+        OpaqueField::keep(field);
+    for (QWidget *count : {ui->Label44, ui->Label45})
+        OpaqueField::keep(count);
     // The static pages are laid out when first shown, not at start-up.
     connect(ui->SSTab1, &QTabWidget::currentChanged, this, &FrmMain::loadPageTexts);
 
@@ -411,14 +418,17 @@ void FrmMain::scheduleTake() {
 
 void FrmMain::takeRecords() {
     m_take.stop();
-    m_taken.start();
     // While records flow they are taken once per frame on the timer, without
     // an event per batch; the first empty take re-arms the queue's signal.
+    // The frame is counted from the last take that brought records, so a
+    // reply after a quiet frame is shown at once.
     QList<Records::Record> records = m_records.take(false);
     if (records.isEmpty())
         records = m_records.take(true);
-    if (!records.isEmpty())
+    if (!records.isEmpty()) {
+        m_taken.start();
         m_take.start(int(FrameMs));
+    }
     m_traffic->take(records);
     if (!m_inViews.isEmpty())
         records = std::exchange(m_inViews, {}) + records;
