@@ -14,15 +14,16 @@
 //            the gap between consecutive frames at the master minus 50 ms.
 //   paced    pseudo-random bytes paced at 115200 baud for --paced-seconds
 //            (default 60): bytes lost, longest event-loop stall of the window,
-//            CPU of the process.
+//            CPU of the window's threads (the process less the thread that
+//            plays the controller's side of the line).
 //   replies  back-to-back position replies paced at 115200 baud for
 //            --paced-seconds: the same figures, and how often Text18 was set.
 //   logcost  the reply stream of "replies" for --paced-seconds without and
 //            then with the traffic log on: the extra CPU of logging.
 //   streams  "paced" and "replies" in a process of their own on each platform
 //            a user's window meets: Qt's offscreen platform and an X server
-//            (xvfb-run, when installed); a table of the CPU of the process
-//            during each stream and the load average around it. Run it on a
+//            (xvfb-run, when installed); a table of the CPU of the window's
+//            threads during each stream and the load average around it. Run it on a
 //            machine as quiet as can be found: the figures are CPU time, but a
 //            busy sibling core still slows every instruction.
 //
@@ -203,11 +204,11 @@ struct StallProbe {
 void runUntil(const std::function<bool()> &done, int timeoutMs) {
     QElapsedTimer t;
     t.start();
-    // Sleeps in the event loop between checks, so the harness itself costs
-    // no CPU worth measuring.
+    // Sleeps in the event loop between checks, four wake-ups a second, so
+    // the harness itself costs no CPU worth measuring.
     while (!done() && t.elapsed() < timeoutMs) {
         QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        QTimer::singleShot(250, &loop, &QEventLoop::quit);
         loop.exec();
     }
 }
@@ -316,12 +317,20 @@ void polling(int seconds) {
 
 // Writes `data` paced at `rate` bytes/s in pieces every 10 ms until stopped or
 // all written.
+// The controller's side of the line: a thread of the bench's process, not of
+// the window's. Its CPU is counted (cpuS, once joined) so that the figures can
+// leave it out.
 struct PacedWriter {
     std::atomic<bool> stop{false};
     std::atomic<qint64> written{0};
+    double cpuS = 0;
     std::thread thread;
     PacedWriter(const Pty &pty, const QByteArray &data, int rate, bool loop) {
         thread = std::thread([this, &pty, data, rate, loop] {
+            struct Account {
+                double &to;
+                ~Account() { to = threadCpuS(); }
+            } account{cpuS};
             const auto start = Clock::now();
             qint64 pos = 0;
             for (int tick = 1; !stop; ++tick) {
@@ -344,7 +353,8 @@ struct PacedWriter {
     }
     ~PacedWriter() {
         stop = true;
-        thread.join();
+        if (thread.joinable())
+            thread.join();
     }
 };
 
@@ -405,7 +415,9 @@ QByteArray randomBytes(qint64 n, unsigned seed) {
 
 // Figures of one paced stream into the window.
 struct StreamFigures {
+    // The window's threads: the process less the controller's writer thread.
     double cpuPercent = 0;
+    double writerPercent = 0;
     double guiPercent = 0;
     double stallMs = 0;
     qint64 lost = 0;
@@ -430,14 +442,19 @@ StreamFigures pacedStream(const QByteArray &data, const char *logName) {
     const double cpu0 = processCpuS();
     const double gui0 = threadCpuS();
     const auto t0 = Clock::now();
+    double writerS = 0;
     {
         PacedWriter feed(pty, data, 11520, false);
         runUntil([&] { return w->receivedTotal() >= data.size(); },
                  int(data.size() / 11520 + 5) * 1000);
+        feed.stop = true;
+        feed.thread.join();
+        writerS = feed.cpuS;
     }
     const double wall = ms(Clock::now() - t0) / 1000.0;
     StreamFigures f;
-    f.cpuPercent = 100.0 * (processCpuS() - cpu0) / wall;
+    f.writerPercent = 100.0 * writerS / wall;
+    f.cpuPercent = 100.0 * (processCpuS() - cpu0 - writerS) / wall;
     f.guiPercent = 100.0 * (threadCpuS() - gui0) / wall;
     f.stallMs = probe.worstMs;
     f.lost = data.size() - w->receivedTotal();
@@ -457,8 +474,9 @@ void printStream(const char *title, int seconds, const QByteArray &data, const S
     std::printf("  bytes          %lld written, %lld lost\n", qlonglong(data.size()),
                 qlonglong(f.lost));
     std::printf("  longest stall  %.1f ms\n", f.stallMs);
-    std::printf("  CPU            %.1f %% of one core (GUI thread %.1f %%)\n", f.cpuPercent,
-                f.guiPercent);
+    std::printf("  CPU            %.1f %% of one core (GUI thread %.1f %%; left out: the "
+                "controller's writer thread, %.1f %%)\n",
+                f.cpuPercent, f.guiPercent, f.writerPercent);
     std::printf("  load average   %s at start, %s at end\n", f.loadBefore.c_str(),
                 f.loadAfter.c_str());
 }
@@ -564,14 +582,14 @@ int streams(int argc, char **argv) {
         std::perror("readlink /proc/self/exe");
         return 1;
     }
-    const std::string phases = std::string(" --phase paced --phase replies --paced-seconds ") +
-                               std::to_string(seconds);
+    const std::string phases =
+        std::string(" --phase paced --phase replies --paced-seconds ") + std::to_string(seconds);
     const std::string exe = std::string("'") + self + "'";
     std::vector<StreamRow> rows;
     runStreams("offscreen", "env QT_QPA_PLATFORM=offscreen " + exe + phases, rows);
     if (std::system("command -v xvfb-run >/dev/null 2>&1") == 0)
-        runStreams("Xvfb", "xvfb-run -a -s '-screen 0 1366x768x24' env QT_QPA_PLATFORM=xcb " +
-                               exe + phases,
+        runStreams("Xvfb",
+                   "xvfb-run -a -s '-screen 0 1366x768x24' env QT_QPA_PLATFORM=xcb " + exe + phases,
                    rows);
     else
         std::printf("== Xvfb: xvfb-run is not installed; skipped\n");

@@ -89,6 +89,65 @@
     </message>
 </context>
 <context>
+    <name>CommandListPanel</name>
+    <message>
+        <source>命令操作</source>
+        <translation>Command list</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>txt文件(*.txt);;所有文件(*.*)</source>
+        <translation>Text files (*.txt);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>文件名无效,请重新打开!</source>
+        <translation>Invalid file name, please open again!</translation>
+    </message>
+    <message>
+        <source>保存文件</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <source>TXT文件(*.TXT);;所有文件(*.*)</source>
+        <translation>TXT files (*.TXT);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>是否覆盖文件？</source>
+        <translation>Overwrite the file?</translation>
+    </message>
+    <message>
+        <source>文件保存</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <source>读取文件出错:</source>
+        <translation>Error reading the file: </translation>
+    </message>
+    <message>
+        <source>文件保存失败,原文件未改动:</source>
+        <translation>Saving failed, the file was left unchanged: </translation>
+    </message>
+    <message>
+        <source>间隔时间超出范围,请设置0-65535之间的毫秒数</source>
+        <translation>The interval is out of range; set a number of milliseconds from 0 to 65535</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>System message</translation>
+    </message>
+</context>
+<context>
     <name>Commands</name>
     <message>
         <source>请求握手命令:</source>
@@ -774,72 +833,8 @@
         <translation>System message</translation>
     </message>
     <message>
-        <source>命令操作</source>
-        <translation>Command list</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>清空</source>
-        <translation>Clear all</translation>
-    </message>
-    <message>
-        <source>txt文件(*.txt);;所有文件(*.*)</source>
-        <translation>Text files (*.txt);;All files (*.*)</translation>
-    </message>
-    <message>
-        <source>文件名无效,请重新打开!</source>
-        <translation>Invalid file name, please open again!</translation>
-    </message>
-    <message>
-        <source>保存文件</source>
-        <translation>Save file</translation>
-    </message>
-    <message>
-        <source>TXT文件(*.TXT);;所有文件(*.*)</source>
-        <translation>TXT files (*.TXT);;All files (*.*)</translation>
-    </message>
-    <message>
-        <source>是否覆盖文件？</source>
-        <translation>Overwrite the file?</translation>
-    </message>
-    <message>
-        <source>文件保存</source>
-        <translation>Save file</translation>
-    </message>
-    <message>
-        <source>读取文件出错:</source>
-        <translation>Error reading the file: </translation>
-    </message>
-    <message>
-        <source>文件保存失败,原文件未改动:</source>
-        <translation>Saving failed, the file was left unchanged: </translation>
-    </message>
-    <message>
         <source>间隔时间超出范围,请设置0-65535之间的毫秒数</source>
         <translation>The interval is out of range; set a number of milliseconds from 0 to 65535</translation>
-    </message>
-    <message>
-        <source>请选择正确的串口名</source>
-        <translation>Please choose a valid port name</translation>
-    </message>
-    <message>
-        <source>COM%1 没有对应的串口设备</source>
-        <translation>COM%1 has no serial device</translation>
-    </message>
-    <message>
-        <source>串口打开失败:</source>
-        <translation>Could not open the serial port: </translation>
-    </message>
-    <message>
-        <source>串口已断开</source>
-        <translation>Serial port disconnected</translation>
-    </message>
-    <message>
-        <source>串口连接已断开:</source>
-        <translation>The serial connection was lost: </translation>
     </message>
     <message>
         <source>运动中</source>
@@ -849,6 +844,27 @@
         <source>串口正在等待重新连接，请求未发送: </source>
         <translation>The port is waiting to reconnect, request not sent: </translation>
     </message>
+</context>
+<context>
+    <name>IoSubst</name>
+    <message>
+        <source>设备地址 %1 超出范围,IO取代下载的地址按十进制读取,允许范围为 0 到 255</source>
+        <translation>Device address %1 is out of range: the IO substitution download reads the address as decimal, the allowed range is 0 to 255</translation>
+    </message>
+    <message>
+        <source>命令字节数 %1 超出范围,最多 %2 个字节</source>
+        <translation>The command has %1 bytes, more than the %2 allowed</translation>
+    </message>
+</context>
+<context>
+    <name>ListFile</name>
+    <message>
+        <source>无法删除文件</source>
+        <translation>Cannot delete the file</translation>
+    </message>
+</context>
+<context>
+    <name>LogMenu</name>
     <message>
         <source>时间戳</source>
         <translation>Timestamps</translation>
@@ -890,74 +906,16 @@
         <translation>CSV files (*.csv);;All files (*.*)</translation>
     </message>
     <message>
+        <source>是否覆盖文件？</source>
+        <translation>Overwrite the file?</translation>
+    </message>
+    <message>
         <source>无法开始记录: %1 (%2)</source>
         <translation>Cannot start logging: %1 (%2)</translation>
     </message>
     <message>
         <source>记录: </source>
         <translation>Logging: </translation>
-    </message>
-    <message>
-        <source>串口</source>
-        <translation>Port</translation>
-    </message>
-    <message>
-        <source>自动重连</source>
-        <translation>Reconnect automatically</translation>
-    </message>
-    <message>
-        <source>串口已断开，等待重新连接: </source>
-        <translation>Serial port disconnected, waiting to reconnect: </translation>
-    </message>
-    <message>
-        <source>串口已重新连接: </source>
-        <translation>Serial port reconnected: </translation>
-    </message>
-    <message>
-        <source>未找到设备</source>
-        <translation>No device found</translation>
-    </message>
-    <message>
-        <source>曲线</source>
-        <translation>Plot</translation>
-    </message>
-    <message>
-        <source>自动查询: 串口未打开</source>
-        <translation>Automatic query: the port is not open</translation>
-    </message>
-    <message>
-        <source>自动查询: 请勾选要查询的项目</source>
-        <translation>Automatic query: tick the items to query</translation>
-    </message>
-    <message>
-        <source>%1 已在另一个窗口中打开</source>
-        <translation>%1 is already open in another window</translation>
-    </message>
-    <message>
-        <source>新窗口</source>
-        <translation>New window</translation>
-    </message>
-    <message>
-        <source>正在连接: </source>
-        <translation>Connecting: </translation>
-    </message>
-</context>
-<context>
-    <name>IoSubst</name>
-    <message>
-        <source>设备地址 %1 超出范围,IO取代下载的地址按十进制读取,允许范围为 0 到 255</source>
-        <translation>Device address %1 is out of range: the IO substitution download reads the address as decimal, the allowed range is 0 to 255</translation>
-    </message>
-    <message>
-        <source>命令字节数 %1 超出范围,最多 %2 个字节</source>
-        <translation>The command has %1 bytes, more than the %2 allowed</translation>
-    </message>
-</context>
-<context>
-    <name>ListFile</name>
-    <message>
-        <source>无法删除文件</source>
-        <translation>Cannot delete the file</translation>
     </message>
 </context>
 <context>
@@ -1122,6 +1080,61 @@
     </message>
 </context>
 <context>
+    <name>PortBox</name>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>自动重连</source>
+        <translation>Reconnect automatically</translation>
+    </message>
+    <message>
+        <source>新窗口</source>
+        <translation>New window</translation>
+    </message>
+    <message>
+        <source>请选择正确的串口名</source>
+        <translation>Please choose a valid port name</translation>
+    </message>
+    <message>
+        <source>COM%1 没有对应的串口设备</source>
+        <translation>COM%1 has no serial device</translation>
+    </message>
+    <message>
+        <source>%1 已在另一个窗口中打开</source>
+        <translation>%1 is already open in another window</translation>
+    </message>
+    <message>
+        <source>串口打开失败:</source>
+        <translation>Could not open the serial port: </translation>
+    </message>
+    <message>
+        <source>正在连接: </source>
+        <translation>Connecting: </translation>
+    </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>Serial port disconnected</translation>
+    </message>
+    <message>
+        <source>串口连接已断开:</source>
+        <translation>The serial connection was lost: </translation>
+    </message>
+    <message>
+        <source>串口已断开，等待重新连接: </source>
+        <translation>Serial port disconnected, waiting to reconnect: </translation>
+    </message>
+    <message>
+        <source>串口已重新连接: </source>
+        <translation>Serial port reconnected: </translation>
+    </message>
+    <message>
+        <source>未找到设备</source>
+        <translation>No device found</translation>
+    </message>
+</context>
+<context>
     <name>PortName</name>
     <message>
         <source>可用的端口名: 设备路径 (如 /dev/ttyUSB0)、tcp://主机:端口、rfc2217://主机:端口 (IPv6 地址写在方括号内, 如 tcp://[::1]:4001)</source>
@@ -1246,6 +1259,13 @@
     <message>
         <source>数据长度 %1 超出范围,一次最多写 %2 个寄存器</source>
         <translation>Data length %1 is out of range: at most %2 registers can be written at once</translation>
+    </message>
+</context>
+<context>
+    <name>RequestButtons</name>
+    <message>
+        <source>系统提示</source>
+        <translation>System message</translation>
     </message>
 </context>
 <context>
@@ -1481,6 +1501,21 @@
     <message>
         <source>%1 (服务器已确认; 请求的是 %2)</source>
         <translation>%1 (acknowledged by the server; %2 was asked for)</translation>
+    </message>
+</context>
+<context>
+    <name>WatchDock</name>
+    <message>
+        <source>曲线</source>
+        <translation>Plot</translation>
+    </message>
+    <message>
+        <source>自动查询: 串口未打开</source>
+        <translation>Automatic query: the port is not open</translation>
+    </message>
+    <message>
+        <source>自动查询: 请勾选要查询的项目</source>
+        <translation>Automatic query: tick the items to query</translation>
     </message>
 </context>
 <context>

@@ -1,49 +1,33 @@
 #include "ui/frmmain.h"
 
-#include "ui/codetexts.h"
-
 #include "automation/commandlist.h"
-#include "automation/listfile.h"
-#include "automation/runner.h"
-#include "codec/checksum.h"
-#include "codec/cp936.h"
-#include "codec/hextext.h"
-#include "commands/extended.h"
 #include "commands/language.h"
-#include "commands/registerform.h"
-#include "transport/portsettings.h"
-#include "transport/portwatcher.h"
 #include "transport/routedlink.h"
 #include "transport/transport.h"
+#include "ui/commandlistpanel.h"
 #include "ui/indicator.h"
+#include "ui/insession.h"
+#include "ui/logmenu.h"
+#include "ui/opaquefield.h"
 #include "ui/plotview.h"
+#include "ui/portbox.h"
 #include "ui/replyview.h"
-#include "ui/settingspanel.h"
+#include "ui/requestbuttons.h"
 #include "ui/settings.h"
+#include "ui/settingspanel.h"
+#include "ui/watchdock.h"
+#include "ui/workbench.h"
 #include "ui_frmmain.h"
 
-#include <QActionGroup>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLayout>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
-#include <QScrollBar>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextBrowser>
 
@@ -62,48 +46,23 @@ QString pageText(const QString &name) {
     return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
 }
 
-// Menus and menu items the window makes in code, by objectName, with their
-// texts: written again in the new language after a change of language.
-struct NamedText {
-    const char *object;
-    const char *source;
-};
-constexpr NamedText kNamedTexts[] = {
-    {"MenuCMD", QT_TRANSLATE_NOOP("FrmMain", "命令操作")},
-    {"DelectList", QT_TRANSLATE_NOOP("FrmMain", "删除")},
-    {"DelectAll", QT_TRANSLATE_NOOP("FrmMain", "清空")},
-};
-
-void retranslateNamed(QObject &window) {
-    for (const NamedText &t : kNamedTexts) {
-        const QString name = QString::fromLatin1(t.object);
-        const QString text = QCoreApplication::translate("FrmMain", t.source);
-        if (auto *menu = window.findChild<QMenu *>(name))
-            menu->setTitle(text);
-        else if (auto *action = window.findChild<QAction *>(name))
-            action->setText(text);
-    }
-}
-
 // Replies set their fields at most this often (a screen refresh).
 constexpr qint64 FrameMs = 16;
 } // namespace
 
-template <typename F> void FrmMain::inSession(F &&f) {
-    QMetaObject::invokeMethod(m_session, std::forward<F>(f), Qt::QueuedConnection);
-}
-
-template <typename F> void FrmMain::inSessionAndWait(F &&f) {
-    QMetaObject::invokeMethod(m_session, std::forward<F>(f), Qt::BlockingQueuedConnection);
-}
-
 FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::FrmMain>()), m_ports(std::move(ports)),
+    : QMainWindow(parent), ui(std::make_unique<Ui::FrmMain>()),
       m_session(new Session(link ? link : Transport::link())) {
     initTexts();
     ui->setupUi(this);
     m_traffic = std::make_unique<TrafficPanel>(ui->RichTextBox2, ui->Label44, ui->RichTextBox1,
                                                ui->Label45);
+    // The fields and counters a stream of frames changes many times a second
+    // repaint alone, not the panels behind them.
+    for (QWidget *field : ReplyView::valueFields(*ui))
+        OpaqueField::keep(field);
+    for (QWidget *count : {ui->Label44, ui->Label45})
+        OpaqueField::keep(count);
     // The static pages are laid out when first shown, not at start-up.
     connect(ui->SSTab1, &QTabWidget::currentChanged, this, &FrmMain::loadPageTexts);
 
@@ -112,19 +71,12 @@ FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
     m_session->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_session, &QObject::deleteLater);
     m_thread.start(QThread::TimeCriticalPriority);
-    connect(m_session, &Session::lost, this, &FrmMain::portLost);
-    bindPortWatch();
     connect(m_session, &Session::refused, this,
             [this](const QString &text) { message(text, tr("系统提示")); });
     connect(m_session, &Session::recorded, &m_records, &RecordQueue::push, Qt::DirectConnection);
     connect(&m_records, &RecordQueue::ready, this, &FrmMain::scheduleTake, Qt::QueuedConnection);
     m_take.setSingleShot(true);
     connect(&m_take, &QTimer::timeout, this, &FrmMain::takeRecords);
-    connect(m_session, &Session::logFailed, this, [this](const QString &text) {
-        showLogState();
-        message(text);
-    });
-    connect(m_session, &Session::runLine, this, &FrmMain::markRunLine);
 
     // Indicators: the run-state lamp starts in the normal colour, the others black.
     ui->Shape1->setFillColor(palette().color(QPalette::WindowText));
@@ -132,10 +84,6 @@ FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
                          ui->Shape8, ui->Shape9})
         s->setFillColor(Qt::black);
 
-    connect(ui->Command32, &QPushButton::clicked, this, &FrmMain::openPort);
-    connect(ui->Command33, &QPushButton::clicked, this, &FrmMain::closePort);
-    // Every user change of the mode (choice, typing, wheel) switches the buttons.
-    connect(ui->Combo7, &QComboBox::currentTextChanged, this, &FrmMain::protocolSwitched);
     // The frames recorded before the click are cleared with the view.
     connect(ui->Command6, &QPushButton::clicked, this, [this] {
         takeIntoViews();
@@ -189,32 +137,165 @@ FrmMain::FrmMain(PortMap ports, SerialLink *link, QWidget *parent)
             move(free.topLeft());
     });
 
-    // The mapping is looked up when the tooltip is asked for: listing the
-    // system's serial ports takes a while and may change while the window is open.
-    ui->Combo1->installEventFilter(this);
-    bindCatalogue();
-    bindCommandList();
-    bindWorkbench();
-    connect(ui->Command81, &QPushButton::clicked, this, &FrmMain::download);
-    connect(ui->Command106, &QPushButton::clicked, this, &FrmMain::sendCanPayload);
-    // The register option enables what belongs to it, whoever ticks it.
-    connect(ui->Check2, &QCheckBox::toggled, this, [this](bool on) {
-        for (QWidget *w :
-             std::initializer_list<QWidget *>{ui->Command3, ui->Option3, ui->Option4, ui->Text34})
-            w->setEnabled(on);
-    });
-    // The session applies the register option to every send, the runner's too.
-    connect(ui->Check2, &QCheckBox::toggled, this, &FrmMain::pushRegisterForm);
-    connect(ui->Option4, &QRadioButton::toggled, this, &FrmMain::pushRegisterForm);
-    connect(ui->Text34, &QLineEdit::textChanged, this, &FrmMain::pushRegisterForm);
-    bindMenus();
-    bindWatchAndPlot();
-    m_settingsPanel = new SettingsPanel(this, m_session);
-    setPortControls(false);
+    makePanels(std::move(ports));
 
     // The language box shows the language in force; choosing one installs it.
     ui->Combo10->setCurrentIndex(std::max(0, int(Language::codes().indexOf(Language::current()))));
     connect(ui->Combo10, &QComboBox::activated, this, &FrmMain::languageActivated);
+}
+
+void FrmMain::makePanels(PortMap ports) {
+    // In the order of their menus on the menu bar: "串口", "时间戳", "记录",
+    // "曲线", "控制器".
+    m_portBox = std::make_unique<PortBox>(*ui, m_session, std::move(ports), menuBar());
+    m_requests = std::make_unique<RequestButtons>(*ui, this, m_session, AddListFlag, IoSubstFlag);
+    m_list = std::make_unique<CommandListPanel>(*ui, m_session);
+    m_workbench = std::make_unique<Workbench>(*ui, AddListFlag);
+    m_log = std::make_unique<LogMenu>(m_session, menuBar(), statusBar());
+    m_watchDock = std::make_unique<WatchDock>(*ui, this, m_session, m_requests.get());
+    m_settingsPanel = new SettingsPanel(this, m_session);
+
+    // Each panel's messages, status lines and choices are the window's.
+    connect(m_portBox.get(), &PortBox::messageAsked, this, &FrmMain::message);
+    connect(m_requests.get(), &RequestButtons::messageAsked, this, &FrmMain::message);
+    connect(m_list.get(), &CommandListPanel::messageAsked, this, &FrmMain::message);
+    connect(m_log.get(), &LogMenu::messageAsked, this, &FrmMain::message);
+    connect(m_watchDock.get(), &WatchDock::messageAsked, this, &FrmMain::message);
+    connect(m_portBox.get(), &PortBox::statusAsked, this, &FrmMain::showStatus);
+    connect(m_watchDock.get(), &WatchDock::statusFlashed, statusBar(), &QStatusBar::showMessage);
+    connect(m_portBox.get(), &PortBox::choiceMade, this, &FrmMain::keep);
+    connect(m_list.get(), &CommandListPanel::choiceMade, this, &FrmMain::keep);
+    connect(m_log.get(), &LogMenu::choiceMade, this, &FrmMain::keep);
+    connect(m_watchDock.get(), &WatchDock::choicesChanged, this, &FrmMain::keepWatchChoices);
+    connect(m_portBox.get(), &PortBox::newWindowAsked, this, &FrmMain::newWindowAsked);
+
+    // The requests and the workbench send through the window, which adds a
+    // frame to the command list when that mode is armed.
+    connect(m_requests.get(), &RequestButtons::sendAsked, this, &FrmMain::recordAndSend);
+    connect(m_workbench.get(), &Workbench::sendAsked, this, &FrmMain::recordAndSend);
+    // A lost line stops the list's run (the session has stopped it already).
+    connect(m_portBox.get(), &PortBox::lineLost, m_list.get(), &CommandListPanel::runStopped);
+    connect(m_log.get(), &LogMenu::timestampsChanged, this,
+            [this](Timestamps mode) { m_traffic->setTimestamps(mode); });
+
+    // The dialogs go through the window's seams, looked up when called:
+    // scripts replace them after the window is made.
+    m_portBox->heldElsewhere = [this](const QString &device) {
+        return portHeldElsewhere && portHeldElsewhere(device);
+    };
+    auto choose = [this](bool save, const QString &title, const QString &filter) {
+        return chooseFile(save, title, filter);
+    };
+    auto askUser = [this](const QString &text, const QString &title) { return ask(text, title); };
+    m_list->chooseFile = choose;
+    m_list->ask = askUser;
+    m_log->chooseFile = [this](const QString &start, const QString &title, const QString &filter) {
+        m_fileStart = start;
+        const QString path = chooseFile(true, title, filter);
+        m_fileStart.clear();
+        return path;
+    };
+    m_log->ask = askUser;
+    m_watchDock->chooseFile = [this](bool save, const QString &title, const QString &filter) {
+        return chooseFile ? chooseFile(save, title, filter) : QString();
+    };
+    m_watchDock->ask = [this](const QString &text, const QString &title) {
+        return !ask || ask(text, title);
+    };
+    chooseFile = [this](bool save, const QString &title, const QString &filter) {
+        return save ? QFileDialog::getSaveFileName(
+                          this, title, m_fileStart.isEmpty() ? m_list->folder() : m_fileStart,
+                          filter, nullptr, QFileDialog::DontConfirmOverwrite)
+                    : QFileDialog::getOpenFileName(this, title, m_list->folder(), filter);
+    };
+    ask = [this](const QString &text, const QString &title) {
+        return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+}
+
+void FrmMain::recordAndSend(const QByteArray &frame, bool honoursList, const QString &line) {
+    if (honoursList && AddListFlag) {
+        AddListFlag = false;
+        m_list->addLine(line.isNull() ? CommandList::frameLine(frame) : line);
+    }
+    SendComm(frame);
+}
+
+void FrmMain::runRequest(const Catalogue::Request &row) {
+    m_requests->run(row);
+}
+
+bool FrmMain::autoReconnect() const {
+    return m_portBox->autoReconnect();
+}
+
+void FrmMain::setAutoReconnect(bool on) {
+    m_portBox->setAutoReconnect(on);
+}
+
+QList<quint8> FrmMain::watchCodes() const {
+    return m_watchDock->codes();
+}
+
+void FrmMain::setWatchCodes(const QList<quint8> &codes) {
+    m_watchDock->setCodes(codes);
+}
+
+int FrmMain::watchInterval() const {
+    return m_watchDock->interval();
+}
+
+void FrmMain::setWatchInterval(int ms) {
+    m_watchDock->setInterval(ms);
+}
+
+PlotView *FrmMain::plot() const {
+    return m_watchDock->plot();
+}
+
+void FrmMain::openListFile(const QString &path) {
+    m_list->openFile(path);
+}
+
+void FrmMain::saveListFile(const QString &path) {
+    m_list->saveFile(path);
+}
+
+QString FrmMain::listFolder() const {
+    return m_list->folder();
+}
+
+void FrmMain::setListFolder(const QString &folder) {
+    m_list->setFolder(folder);
+}
+
+Timestamps FrmMain::timestamps() const {
+    return m_log->timestamps();
+}
+
+void FrmMain::setTimestamps(Timestamps mode) {
+    m_log->setTimestamps(mode);
+}
+
+bool FrmMain::startLog(const QString &path) {
+    return m_log->startLog(path);
+}
+
+void FrmMain::stopLog() {
+    m_log->stopLog();
+}
+
+QString FrmMain::logFolder() const {
+    return m_log->folder();
+}
+
+void FrmMain::setLogFolder(const QString &folder) {
+    m_log->setFolder(folder);
+}
+
+QString FrmMain::suggestedLogPath() const {
+    return m_log->suggestedPath();
 }
 
 void FrmMain::fitButtons() {
@@ -247,17 +328,16 @@ void FrmMain::retranslate() {
     // The form's captions; values and fields are not translated and keep what they hold.
     ui->retranslateUi(this);
     ReplyView::retranslateRunState(*ui);
-    retranslateNamed(*this);
     if (m_status)
         statusBar()->showMessage(m_status());
     // The pages are read again in the new language when next shown.
     for (QTextBrowser *view : {ui->Info1, ui->Info2, ui->RichTextBox3})
         view->clear();
     loadPageTexts();
-    showLogState();
+    m_log->showState();
     fitButtons();
     // The register form's line in the send view follows from the next send on.
-    pushRegisterForm();
+    m_requests->pushRegisterForm();
 }
 
 void FrmMain::showStatus(std::function<QString()> text) {
@@ -271,10 +351,11 @@ void FrmMain::showStatus(std::function<QString()> text) {
 FrmMain::~FrmMain() {
     // The controls are destroyed after this body, when the window is no longer
     // a FrmMain: nothing they emit while going (the list's model resets as its
-    // rows are deleted) may reach the window's handlers any more.
+    // rows are deleted) may reach the window's handlers any more. The panels,
+    // members, are gone by then too, and their connections with them.
     for (QObject *child : findChildren<QObject *>())
         QObject::disconnect(child, nullptr, this, nullptr);
-    inSessionAndWait([s = m_session] {
+    inSessionAndWait(m_session, [s = m_session] {
         s->close();
         s->stopLog();
     });
@@ -283,7 +364,7 @@ FrmMain::~FrmMain() {
 }
 
 void FrmMain::settle() {
-    inSessionAndWait([] {});
+    inSessionAndWait(m_session, [] {});
     QCoreApplication::sendPostedEvents(this);
     takeRecords();
     m_traffic->redraw();
@@ -308,28 +389,6 @@ void FrmMain::takeIntoViews() {
     scheduleTake();
 }
 
-void FrmMain::pushRegisterForm() {
-    const bool on = ui->Check2->isChecked();
-    const auto function =
-        ui->Option4->isChecked() ? RegisterForm::Function::Write : RegisterForm::Function::Read;
-    inSession([s = m_session, on, function, offset = ui->Text34->text()] {
-        s->setRegisterForm(on, function, offset);
-    });
-}
-
-QStringList FrmMain::listLines() const {
-    QStringList lines;
-    lines.reserve(ui->List1->count());
-    for (int row = 0; row < ui->List1->count(); ++row)
-        lines << ui->List1->item(row)->text();
-    return lines;
-}
-
-void FrmMain::pushList() {
-    m_listPending = false;
-    inSession([s = m_session, lines = listLines()] { s->setList(lines); });
-}
-
 void FrmMain::loadPageTexts() {
     const std::array<std::pair<QTextBrowser *, const char *>, 3> pages{
         {{ui->Info1, "page1.html"},
@@ -340,322 +399,6 @@ void FrmMain::loadPageTexts() {
             view->setHtml(pageText(QString::fromLatin1(file)));
 }
 
-bool FrmMain::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == ui->Combo1 && event->type() == QEvent::ToolTip)
-        ui->Combo1->setToolTip(m_ports.describe());
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void FrmMain::bindCommandList() {
-    connect(ui->Command34, &QPushButton::clicked, this,
-            [this] { ui->List1->addItem(CommandList::delayLine(ui->Text20->text())); });
-    connect(ui->Command35, &QPushButton::clicked, this,
-            [this] { ui->List1->addItem(CommandList::jumpLine(ui->Text21->text())); });
-    connect(ui->Text20, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (const auto clamped = CommandList::clampDelay(text))
-            ui->Text20->setText(*clamped);
-    });
-
-    // The list's pop-up menu: delete the first selected line, or all of them.
-    auto *menu = new QMenu(tr("命令操作"), this);
-    menu->setObjectName(QStringLiteral("MenuCMD"));
-    QAction *deleteLine = menu->addAction(tr("删除"));
-    deleteLine->setObjectName(QStringLiteral("DelectList"));
-    QAction *deleteAll = menu->addAction(tr("清空"));
-    deleteAll->setObjectName(QStringLiteral("DelectAll"));
-    connect(deleteLine, &QAction::triggered, this, [this] {
-        for (int row = 0; row < ui->List1->count(); ++row)
-            if (ui->List1->item(row)->isSelected()) {
-                delete ui->List1->takeItem(row);
-                return;
-            }
-    });
-    connect(deleteAll, &QAction::triggered, ui->List1, &QListWidget::clear);
-    ui->List1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->List1, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint &at) {
-        menu->popup(ui->List1->viewport()->mapToGlobal(at));
-    });
-    ui->List1->setUniformItemSizes(true);
-    // The runner in the session works on a copy of the list, sent after edits.
-    auto listEdited = [this] {
-        if (m_listPending)
-            return;
-        m_listPending = true;
-        QTimer::singleShot(0, this, &FrmMain::pushList);
-    };
-    QAbstractItemModel *model = ui->List1->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this, listEdited);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, listEdited);
-    connect(model, &QAbstractItemModel::rowsMoved, this, listEdited);
-    connect(model, &QAbstractItemModel::modelReset, this, listEdited);
-    connect(model, &QAbstractItemModel::layoutChanged, this, listEdited);
-    connect(model, &QAbstractItemModel::dataChanged, this,
-            [listEdited](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
-                if (roles.isEmpty() || roles.contains(Qt::DisplayRole) ||
-                    roles.contains(Qt::EditRole))
-                    listEdited();
-            });
-
-    connect(ui->Check1, &QCheckBox::clicked, this, &FrmMain::runToggled);
-
-    // List files.
-    connect(ui->Command54, &QPushButton::clicked, this, [this] {
-        const QString path = chooseFile(false, tr("打开文件"), tr("txt文件(*.txt);;所有文件(*.*)"));
-        if (path.isEmpty())
-            return;
-        m_listFolder = QFileInfo(path).absolutePath();
-        keep(SettingsKey::ListFolder, m_listFolder);
-        if (!CommSetting::FileExists(path)) {
-            message(tr("文件名无效,请重新打开!"));
-            return;
-        }
-        openListFile(path);
-    });
-    connect(ui->Command55, &QPushButton::clicked, this, [this] {
-        const QString path = chooseFile(true, tr("保存文件"), tr("TXT文件(*.TXT);;所有文件(*.*)"));
-        if (path.isEmpty())
-            return;
-        m_listFolder = QFileInfo(path).absolutePath();
-        keep(SettingsKey::ListFolder, m_listFolder);
-        if (CommSetting::FileExists(path) && !ask(tr("是否覆盖文件？"), tr("文件保存")))
-            return;
-        saveListFile(path);
-    });
-    chooseFile = [this](bool save, const QString &title, const QString &filter) {
-        return save ? QFileDialog::getSaveFileName(
-                          this, title, m_fileStart.isEmpty() ? m_listFolder : m_fileStart, filter,
-                          nullptr, QFileDialog::DontConfirmOverwrite)
-                    : QFileDialog::getOpenFileName(this, title, m_listFolder, filter);
-    };
-    ask = [this](const QString &text, const QString &title) {
-        return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
-    };
-}
-
-void FrmMain::openListFile(const QString &path) {
-    QString error;
-    const QStringList lines = CommSetting::LoadListFile(path, &error);
-    ui->List1->setUpdatesEnabled(false);
-    ui->List1->clear();
-    ui->List1->addItems(lines);
-    ui->List1->setUpdatesEnabled(true);
-    if (!error.isEmpty())
-        message(tr("读取文件出错:") + error);
-}
-
-void FrmMain::saveListFile(const QString &path) {
-    QString error;
-    if (!ListFile::save(path, listLines(), &error))
-        message(tr("文件保存失败,原文件未改动:") + error);
-}
-
-void FrmMain::runToggled(bool on) {
-    if (!on) {
-        inSession([s = m_session] { s->stopRun(); });
-        ui->Text22->setEnabled(true);
-        markRunLine(-1);
-        return;
-    }
-    const auto base = Runner::intervalOf(ui->Text22->text());
-    if (!base) {
-        ui->Check1->setChecked(false);
-        message(tr("间隔时间超出范围,请设置0-65535之间的毫秒数"), tr("系统提示"));
-        return;
-    }
-    ui->Text22->setEnabled(false);
-    // The run starts from the list as it is now.
-    pushList();
-    inSession([s = m_session, interval = *base, text = ui->Text22->text()] {
-        s->startRun(interval, text);
-    });
-}
-
-void FrmMain::markRunLine(int row) {
-    // A mark that arrives after the run was stopped is not shown.
-    if (row >= 0 && !ui->Check1->isChecked())
-        row = -1;
-    if (m_runMark.isValid())
-        ui->List1->model()->setData(m_runMark, QVariant(), Qt::BackgroundRole);
-    m_runMark = QPersistentModelIndex();
-    if (row < 0 || row >= ui->List1->count())
-        return;
-    m_runMark = ui->List1->model()->index(row, 0);
-    ui->List1->model()->setData(m_runMark, palette().color(QPalette::AlternateBase).darker(115),
-                                Qt::BackgroundRole);
-}
-
-void FrmMain::bindCatalogue() {
-    for (const Catalogue::Request &row : Catalogue::requests()) {
-        auto *button = findChild<QPushButton *>(QString::fromLatin1(row.button));
-        if (button)
-            connect(button, &QPushButton::clicked, this, [this, &row] { runRequest(row); });
-    }
-    // One-shot buttons arm their mode and run the target as if it were pressed.
-    auto bindTriggers = [this](const QList<Catalogue::Trigger> &triggers, bool FrmMain::*flag) {
-        for (const Catalogue::Trigger &t : triggers) {
-            const Catalogue::Request *target = Catalogue::find(QString::fromLatin1(t.target));
-            auto *button = findChild<QAbstractButton *>(QString::fromLatin1(t.button));
-            if (!target || !button)
-                continue;
-            connect(button, &QAbstractButton::clicked, this, [this, target, flag] {
-                this->*flag = true;
-                runRequest(*target);
-            });
-        }
-    };
-    bindTriggers(Catalogue::addToListTriggers(), &FrmMain::AddListFlag);
-    bindTriggers(Catalogue::captureTriggers(), &FrmMain::IoSubstFlag);
-}
-
-QString FrmMain::fieldText(const QString &objectName) const {
-    if (auto *edit = findChild<QLineEdit *>(objectName))
-        return edit->text();
-    if (auto *combo = findChild<QComboBox *>(objectName))
-        return combo->currentText();
-    return {};
-}
-
-Framing::Protocol FrmMain::protocol() const {
-    return Framing::protocolFromText(ui->Combo7->currentText());
-}
-
-void FrmMain::runRequest(const Catalogue::Request &row) {
-    if (row.registerOption != Catalogue::RegisterOption::Keep)
-        ui->Check2->setChecked(false);
-    if (row.mark == Catalogue::Mark::Read)
-        ui->Option3->setChecked(true);
-    else if (row.mark == Catalogue::Mark::Write)
-        ui->Option4->setChecked(true);
-
-    const Catalogue::Built built =
-        Catalogue::build(row, [this](const QString &name) { return fieldText(name); });
-    if (built.refusal) {
-        message(built.refusal->message, tr("系统提示"));
-        return;
-    }
-    const QByteArray frame = Catalogue::frame(row, built.request, protocol());
-
-    if (row.capture && IoSubstFlag) {
-        // Capture: the frame without address and checksum becomes the stored command.
-        IoSubstFlag = false;
-        ui->Text31->setText(HexText::spaced(frame.mid(1, frame.size() - 3)));
-        return;
-    }
-    recordAndSend(frame, row.addToList);
-    if (row.registerOption == Catalogue::RegisterOption::OffAround)
-        ui->Check2->setChecked(true);
-}
-
-void FrmMain::recordAndSend(const QByteArray &frame, bool honoursList, const QString &line) {
-    if (honoursList && AddListFlag) {
-        AddListFlag = false;
-        ui->List1->addItem(line.isNull() ? CommandList::frameLine(frame) : line);
-    }
-    SendComm(frame);
-}
-
-void FrmMain::refuse(const QString &text) {
-    message(text, tr("系统提示"));
-}
-
-std::optional<quint8> FrmMain::address() {
-    const auto a = Number::h8(ui->Text23->text());
-    if (!a.ok())
-        refuse(Catalogue::rangeMessage(Catalogue::fieldName(QStringLiteral("Text23")), a.range));
-    return a.value;
-}
-
-void FrmMain::download() {
-    ui->Check2->setChecked(false);
-    const IoSubst::Built built =
-        IoSubst::download(ui->Text23->text(), ui->Combo8->currentText(), ui->Text31->text());
-    if (!built.refusal.isEmpty())
-        return refuse(built.refusal);
-    if (built.frame)
-        recordAndSend(*built.frame, true);
-}
-
-void FrmMain::sendCanPayload() {
-    ui->Option4->setChecked(true);
-    if (ui->Text33->text().isEmpty())
-        return;
-    const auto addr = address();
-    if (!addr)
-        return;
-    recordAndSend(Framing::rtu(Can::payloadRequest(*addr, ui->Text33->text())), true);
-}
-
-// The workbench's send buttons: the typed bytes raw, as RTU, or as ASCII.
-void FrmMain::sendTyped(std::optional<Framing::Protocol> framing) {
-    ui->Check2->setChecked(false);
-    if (ui->Text1->text().isEmpty())
-        return;
-    const QByteArray bytes = HexText::parsePairs(ui->Text1->text());
-    if (bytes.isEmpty())
-        return; // only blanks: nothing to send, the list mode stays armed
-    recordAndSend(framing ? Framing::frame(bytes, *framing) : bytes, true);
-}
-
-void FrmMain::sendString() {
-    const QString text = ui->Text5->text();
-    ui->Check2->setChecked(false);
-    if (text.isEmpty())
-        return;
-    // The list line is the text itself; the bytes are its code page 936 codes.
-    recordAndSend(Cp936::encode(text), true, text);
-}
-
-void FrmMain::bindWorkbench() {
-    const std::array<std::pair<QPushButton *, std::function<void()>>, 4> senders{{
-        {ui->Command1, [this] { sendTyped(std::nullopt); }},
-        {ui->Command11, [this] { sendTyped(Framing::Protocol::Rtu); }},
-        {ui->Command10, [this] { sendTyped(Framing::Protocol::Ascii); }},
-        {ui->Command37, [this] { sendString(); }},
-    }};
-    // ">" buttons beside them arm the list mode first.
-    const std::array<QAbstractButton *, 4> plus{ui->Command79, ui->Command80, ui->Command77,
-                                                ui->Command78};
-    for (std::size_t i = 0; i < senders.size(); ++i) {
-        const auto send = senders[i].second;
-        connect(senders[i].first, &QPushButton::clicked, this, send);
-        connect(plus[i], &QAbstractButton::clicked, this, [this, send] {
-            AddListFlag = true;
-            send();
-        });
-    }
-
-    auto crc = [this] {
-        const QByteArray bytes = HexText::parsePairs(ui->Text1->text());
-        if (bytes.isEmpty())
-            return false;
-        const QString text = CommSetting::CalcCRC16(bytes);
-        ui->Text2->setText(text.left(2));
-        ui->Text3->setText(text.right(2));
-        return true;
-    };
-    connect(ui->Command8, &QPushButton::clicked, this, crc);
-    connect(ui->Command2, &QPushButton::clicked, this, [this, crc] {
-        if (!crc())
-            return;
-        const QString low = ui->Text2->text();
-        ui->Text2->setText(ui->Text3->text());
-        ui->Text3->setText(low);
-    });
-    connect(ui->Command9, &QPushButton::clicked, this, [this] {
-        const QByteArray bytes = HexText::parsePairs(ui->Text1->text());
-        if (!bytes.isEmpty())
-            ui->Text4->setText(HexText::bare(CommSetting::CalcLRC(bytes)));
-    });
-    connect(ui->Command5, &QPushButton::clicked, this,
-            [this] { ui->Text1->setText(CommSetting::StringToHex(ui->Text5->text())); });
-    connect(ui->Command56, &QPushButton::clicked, this, [this] {
-        QString hex = ui->Text1->text();
-        hex.remove(u' ');
-        ui->Text5->setText(CommSetting::HexToString(hex));
-    });
-}
-
 void FrmMain::SendComm(const QByteArray &frame) {
     if (!m_session->isOpen()) {
         if (m_session->waiting())
@@ -663,7 +406,7 @@ void FrmMain::SendComm(const QByteArray &frame) {
                                      m_session->device());
         return;
     }
-    inSession([s = m_session, frame] { s->SendComm(frame); });
+    inSession(m_session, [s = m_session, frame] { s->SendComm(frame); });
 }
 
 void FrmMain::scheduleTake() {
@@ -675,18 +418,21 @@ void FrmMain::scheduleTake() {
 
 void FrmMain::takeRecords() {
     m_take.stop();
-    m_taken.start();
     // While records flow they are taken once per frame on the timer, without
     // an event per batch; the first empty take re-arms the queue's signal.
+    // The frame is counted from the last take that brought records, so a
+    // reply after a quiet frame is shown at once.
     QList<Records::Record> records = m_records.take(false);
     if (records.isEmpty())
         records = m_records.take(true);
-    if (!records.isEmpty())
+    if (!records.isEmpty()) {
+        m_taken.start();
         m_take.start(int(FrameMs));
+    }
     m_traffic->take(records);
     if (!m_inViews.isEmpty())
         records = std::exchange(m_inViews, {}) + records;
-    m_plot->take(records);
+    m_watchDock->plot()->take(records);
     const Records::Record *last = nullptr;
     for (const Records::Record &r : records) {
         if (r.kind != Records::Kind::Good || !r.reply)
@@ -708,82 +454,6 @@ void FrmMain::applyReply(const Receive::Reply &r) {
     ReplyView::showReply(*ui, r, palette().color(QPalette::WindowText));
 }
 
-void FrmMain::setPortControls(bool open) {
-    ui->Combo1->setEnabled(!open);
-    ui->Combo2->setEnabled(!open);
-    ui->Command32->setEnabled(!open);
-    ui->Command33->setEnabled(open);
-}
-
-void FrmMain::openPort() {
-    const QString settings = PortSettings::settingsText(ui->Combo2->currentText());
-    inSessionAndWait([s = m_session] { s->close(); });
-    m_ports.unpin(m_openPort);
-    m_openPort = 0;
-    const auto number = PortSettings::portNumber(ui->Combo1->currentText());
-    if (!number) {
-        message(tr("请选择正确的串口名"));
-        return;
-    }
-    QString error;
-    const auto line = PortSettings::parse(settings, &error);
-    // The port opens the adapter listed now, and keeps it while open.
-    m_ports.setListed(m_ports.lister()());
-    const QString device = m_ports.device(*number);
-    m_ports.pin(*number);
-    if (line && device.isEmpty())
-        error = tr("COM%1 没有对应的串口设备").arg(*number);
-    // A malformed network name is refused before anything is opened.
-    const bool named = !device.isEmpty() && Transport::check(device, &error);
-    bool opened = false;
-    bool connecting = false;
-    if (line && named && portHeldElsewhere && portHeldElsewhere(device))
-        error = tr("%1 已在另一个窗口中打开").arg(device);
-    else if (line && named)
-        inSessionAndWait(
-            [&, locate = m_ports.locator(*number), every = m_ports.locatorIntervalMs(*number)] {
-                opened = m_session->open(device, *line, &error, locate, every);
-                connecting = opened && m_session->connecting();
-            });
-    m_openPort = opened ? *number : 0;
-    if (!opened) {
-        m_ports.unpin(*number);
-        showStatus(nullptr);
-        message(tr("串口打开失败:") + error);
-        return;
-    }
-    setPortControls(true);
-    if (connecting) {
-        // Nothing waits on the connect; "关闭" abandons it.
-        showStatus([device] { return tr("正在连接: ") + device; });
-        return;
-    }
-    showOpenStatus();
-}
-
-void FrmMain::closePort() {
-    inSessionAndWait([s = m_session] { s->close(); });
-    m_ports.unpin(m_openPort);
-    m_openPort = 0;
-    setPortControls(false);
-    showStatus(nullptr);
-}
-
-void FrmMain::portLost(const QString &reason) {
-    runStoppedByLoss();
-    m_ports.unpin(m_openPort);
-    m_openPort = 0;
-    setPortControls(false);
-    showStatus([] { return tr("串口已断开"); });
-    message(tr("串口连接已断开:") + reason);
-}
-
-void FrmMain::protocolSwitched() {
-    const bool rtu = ui->Combo7->currentText() == QLatin1String("Modbus RTU");
-    ui->Command81->setEnabled(rtu);
-    ui->Command88->setEnabled(rtu);
-}
-
 void FrmMain::message(const QString &text, const QString &title) {
     auto *box = new QMessageBox(QMessageBox::NoIcon,
                                 title.isEmpty() ? QApplication::applicationDisplayName() : title,
@@ -793,100 +463,4 @@ void FrmMain::message(const QString &text, const QString &title) {
     m_box = box;
     box->open();
     emit messageShown(text);
-}
-
-void FrmMain::bindMenus() {
-    QMenu *stamps = menuBar()->addMenu(QString());
-    CodeTexts::bind(stamps, "FrmMain", QT_TRANSLATE_NOOP("FrmMain", "时间戳"));
-    stamps->setObjectName(QStringLiteral("Timestamps"));
-    m_timestampItems = new QActionGroup(this);
-    m_timestampItems->setExclusive(true);
-    const std::array<std::tuple<const char *, const char *, Timestamps>, 4> items{{
-        {"TimestampNone", QT_TRANSLATE_NOOP("FrmMain", "无"), Timestamps::None},
-        {"TimestampAbsolute", QT_TRANSLATE_NOOP("FrmMain", "绝对时间"), Timestamps::Absolute},
-        {"TimestampRelative", QT_TRANSLATE_NOOP("FrmMain", "相对时间"), Timestamps::Relative},
-        {"TimestampInterval", QT_TRANSLATE_NOOP("FrmMain", "间隔"), Timestamps::Interval},
-    }};
-    for (const auto &[name, text, mode] : items) {
-        QAction *item = stamps->addAction(QString());
-        CodeTexts::bind(item, "FrmMain", text);
-        item->setObjectName(QString::fromLatin1(name));
-        item->setCheckable(true);
-        item->setChecked(mode == m_traffic->timestamps());
-        item->setData(int(mode));
-        m_timestampItems->addAction(item);
-        connect(item, &QAction::triggered, this, [this, mode] {
-            setTimestamps(mode);
-            keep(SettingsKey::Timestamps, int(mode));
-        });
-    }
-
-    QMenu *log = menuBar()->addMenu(QString());
-    CodeTexts::bind(log, "FrmMain", QT_TRANSLATE_NOOP("FrmMain", "记录"));
-    log->setObjectName(QStringLiteral("Log"));
-    m_logStart = log->addAction(QString());
-    CodeTexts::bind(m_logStart, "FrmMain", QT_TRANSLATE_NOOP("FrmMain", "开始记录..."));
-    m_logStart->setObjectName(QStringLiteral("LogStart"));
-    m_logStop = log->addAction(QString());
-    CodeTexts::bind(m_logStop, "FrmMain", QT_TRANSLATE_NOOP("FrmMain", "停止记录"));
-    m_logStop->setObjectName(QStringLiteral("LogStop"));
-    connect(m_logStart, &QAction::triggered, this, &FrmMain::chooseLog);
-    connect(m_logStop, &QAction::triggered, this, &FrmMain::stopLog);
-    m_logLabel = new QLabel(this);
-    m_logLabel->setObjectName(QStringLiteral("LogFile"));
-    statusBar()->addPermanentWidget(m_logLabel);
-    m_logFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (m_logFolder.isEmpty())
-        m_logFolder = QDir::homePath();
-    showLogState();
-}
-
-void FrmMain::setTimestamps(Timestamps mode) {
-    for (QAction *item : m_timestampItems->actions())
-        if (item->data().toInt() == int(mode))
-            item->setChecked(true);
-    m_traffic->setTimestamps(mode);
-}
-
-QString FrmMain::suggestedLogPath() const {
-    return QDir(m_logFolder)
-        .filePath(
-            QDateTime::currentDateTime().toString(QStringLiteral("'t3208-'yyyyMMdd-HHmmss'.csv'")));
-}
-
-void FrmMain::chooseLog() {
-    m_fileStart = suggestedLogPath();
-    const QString path = chooseFile(true, tr("开始记录"), tr("CSV文件(*.csv);;所有文件(*.*)"));
-    m_fileStart.clear();
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) && !ask(tr("是否覆盖文件？"), tr("开始记录")))
-        return;
-    if (startLog(path))
-        keep(SettingsKey::LogFolder, m_logFolder);
-}
-
-bool FrmMain::startLog(const QString &path) {
-    bool started = false;
-    QString error;
-    inSessionAndWait([&] { started = m_session->startLog(path, &error); });
-    showLogState();
-    if (!started) {
-        message(tr("无法开始记录: %1 (%2)").arg(path, error));
-        return false;
-    }
-    m_logFolder = QFileInfo(path).absolutePath();
-    return true;
-}
-
-void FrmMain::stopLog() {
-    inSessionAndWait([s = m_session] { s->stopLog(); });
-    showLogState();
-}
-
-void FrmMain::showLogState() {
-    const QString file = m_session->logFile();
-    m_logLabel->setText(file.isEmpty() ? QString() : tr("记录: ") + file);
-    m_logLabel->setVisible(!file.isEmpty());
-    m_logStop->setEnabled(!file.isEmpty());
 }

@@ -1,18 +1,21 @@
 #pragma once
-// The main window: reads its controls, calls the codec, command and link
-// layers, and writes their results back.
+// The main window: runs the session on its own thread, takes its records once
+// and hands them to the traffic views, the reply fields and the plot, and
+// wires the panels that own the rest of the form (src/ui/portbox.*,
+// requestbuttons.*, workbench.*, commandlistpanel.*, logmenu.*, watchdock.*,
+// settingspanel.*) to each other and to the window's messages, status line,
+// dialogs and remembered choices.
 #include "commands/catalogue.h"
-#include "transport/portmap.h"
 #include "link/receive.h"
 #include "link/recordqueue.h"
 #include "link/session.h"
 #include "link/transmit.h"
+#include "transport/portmap.h"
 #include "ui/replyview.h"
 #include "ui/trafficview.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -22,17 +25,17 @@
 namespace Ui {
 class FrmMain;
 }
-class QAction;
-class QActionGroup;
-class QLabel;
 class QMessageBox;
-class PortWatcher;
 class QSettings;
-class QDockWidget;
+class CommandListPanel;
+class LogMenu;
 class PlotView;
+class PortBox;
+class RequestButtons;
 class SerialLink;
-class WatchPanel;
 class SettingsPanel;
+class WatchDock;
+class Workbench;
 
 class FrmMain : public QMainWindow {
     Q_OBJECT
@@ -89,7 +92,7 @@ public:
     void setWatchInterval(int ms);
     // Whether the watch is polling (the session's state).
     bool watching() const { return m_session->watching(); }
-    PlotView *plot() const { return m_plot; }
+    PlotView *plot() const;
     // The "控制器" menu's panel (src/ui/settingspanel.*).
     SettingsPanel *settingsPanel() const { return m_settingsPanel; }
 
@@ -100,7 +103,7 @@ public:
 
     // What both traffic views show in front of each frame's first line (the
     // "时间戳" menu); Timestamps::None by default.
-    Timestamps timestamps() const { return m_traffic->timestamps(); }
+    Timestamps timestamps() const;
     void setTimestamps(Timestamps mode);
 
     // The traffic log ("记录" menu): starts one in `path` (a message when it
@@ -109,8 +112,8 @@ public:
     void stopLog();
     QString logFile() const { return m_session->logFile(); }
     // The folder the log dialog opens in: the one of the last log started.
-    QString logFolder() const { return m_logFolder; }
-    void setLogFolder(const QString &folder) { m_logFolder = folder; }
+    QString logFolder() const;
+    void setLogFolder(const QString &folder);
     // What the log dialog proposes: t3208-YYYYMMDD-HHMMSS.csv in logFolder().
     QString suggestedLogPath() const;
     // What the window remembers between runs (src/ui/settings.cpp): its size
@@ -129,11 +132,10 @@ public:
     void keepSettings(QSettings *settings);
     // The folder the list dialogs open in; the folder of the file last chosen
     // in either of them.
-    QString listFolder() const { return m_listFolder; }
-    void setListFolder(const QString &folder) { m_listFolder = folder; }
+    QString listFolder() const;
+    void setListFolder(const QString &folder);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -160,108 +162,55 @@ private:
     void keep(QLatin1StringView key, const QVariant &value);
     void keepGeometry();
     void keepWatchChoices();
-    void openPort();
-    void closePort();
-    void portLost(const QString &reason);
-    // A network port's connect ended (frmmainport.cpp).
-    void portOpened(const QString &device);
-    void portOpenFailed(const QString &device, const QString &reason);
-    // The status bar's line for the open port: COMn, its device, the line
-    // settings in force.
-    void showOpenStatus();
-    // Reconnecting (frmmainport.cpp).
-    void bindPortWatch();
-    void applyAutoReconnect(bool on);
-    void portWaiting(const QString &device);
-    void portReconnected(const QString &device);
-    void showPortDevice();
-    void runStoppedByLoss();
-    void protocolSwitched();
+    // Makes the panels and wires them (the port map goes to the port box).
+    void makePanels(PortMap ports);
     void takeRecords();
     // Takes the records waiting in the queue onto the traffic views at once;
     // the rest of the window sees them at the next takeRecords().
     void takeIntoViews();
     void scheduleTake();
-    void bindMenus();
-    void chooseLog();
-    void showLogState();
     void applyReply(const Receive::Reply &r);
-    void pushRegisterForm();
-    void pushList();
-    template <typename F> void inSession(F &&f);
-    // Runs f on the session's thread and waits for it (opening, closing).
-    template <typename F> void inSessionAndWait(F &&f);
-    QStringList listLines() const;
-    void setPortControls(bool open);
     void message(const QString &text, const QString &title = QString());
-    QString fieldText(const QString &objectName) const;
-    Framing::Protocol protocol() const;
-    void bindCatalogue();
-    void bindCommandList();
-    void bindWorkbench();
     void loadPageTexts();
     void retranslate();
     void fitButtons();
     void languageActivated(int index);
     void showStatus(std::function<QString()> text);
-    void recordAndSend(const QByteArray &frame, bool honoursList, const QString &line = QString());
-    void refuse(const QString &text);
-    std::optional<quint8> address();
-    void download();
-    void sendCanPayload();
-    void sendTyped(std::optional<Framing::Protocol> framing);
-    void sendString();
-    void runToggled(bool on);
-    void markRunLine(int row);
-    void bindWatchAndPlot();
-    // The plot's place: chosen when it first opens, remembered when it changes.
-    void placePlot();
-    void rememberPlotPlace(QSettings &settings);
-    static constexpr int PlotPlaceVersion = 1;
-    // The watch's queries as their buttons build them; nullopt after a refusal.
-    std::optional<QList<QByteArray>> watchFrames();
-    void watchToggled(bool on);
-    void watchChanged();
+    // A frame a panel sends: added to the command list first when
+    // `honoursList` is set and the add-to-list mode is armed.
+    void recordAndSend(const QByteArray &frame, bool honoursList, const QString &line);
 
     std::unique_ptr<Ui::FrmMain> ui;
-    PortMap m_ports;
     QThread m_thread;
     Session *m_session;
     // The session's records, handed over in batches.
     RecordQueue m_records;
     // Records already on the traffic views, not yet seen by the rest of the window.
     QList<Records::Record> m_inViews;
-    QPersistentModelIndex m_runMark;
     // Records are taken (and fields set) at most once per screen refresh.
     QTimer m_take{this};
     QElapsedTimer m_taken;
     ReplyView::Latest m_replies;
     // Both traffic views, kept from the records.
     std::unique_ptr<TrafficPanel> m_traffic;
-    QActionGroup *m_timestampItems = nullptr;
-    QAction *m_logStart = nullptr;
-    QAction *m_logStop = nullptr;
-    QLabel *m_logLabel = nullptr;
-    QString m_logFolder;
     // Where the file dialog starts (the default chooseFile).
     QString m_fileStart;
-    bool m_listPending = false;
     QPointer<QMessageBox> m_box;
     // The status bar's message, written in the language in force.
     std::function<QString()> m_status;
-    QAction *m_autoReconnect = nullptr;
-    QLabel *m_portDevice = nullptr;
-    std::unique_ptr<PortWatcher> m_watcher;
-    int m_openPort = 0; // the COMn open or waited for; 0 while closed
-    QString m_listFolder;
     // A remembered size and place, applied again after the first show, when
     // the layouts have taken the buttons' final widths.
     QByteArray m_restoredGeometry;
     // Where choices are written as they are made (keepSettings); none by default.
     QSettings *m_kept = nullptr;
     QTimer m_geometryKeep{this};
-    WatchPanel *m_watch = nullptr;
-    PlotView *m_plot = nullptr;
-    QDockWidget *m_plotDock = nullptr;
+    // The panels, each owning its part of the form; gone before the form's
+    // controls are.
+    std::unique_ptr<PortBox> m_portBox;
+    std::unique_ptr<RequestButtons> m_requests;
+    std::unique_ptr<Workbench> m_workbench;
+    std::unique_ptr<CommandListPanel> m_list;
+    std::unique_ptr<LogMenu> m_log;
+    std::unique_ptr<WatchDock> m_watchDock;
     SettingsPanel *m_settingsPanel = nullptr;
 };

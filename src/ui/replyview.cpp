@@ -47,6 +47,17 @@ Field fieldOf(quint8 code) {
     return nullptr;
 }
 
+} // namespace
+
+QList<QLineEdit *> valueFields(Ui::FrmMain &ui) {
+    QList<QLineEdit *> fields;
+    for (const ValueField &f : kValueFields)
+        fields.append(ui.*f.field);
+    return fields;
+}
+
+namespace {
+
 using Lamp = Indicator *Ui::FrmMain::*;
 // Run state (0 is normal), then the left limit, origin and right limit (1 is normal).
 constexpr Lamp kStatusLamps[] = {&Ui::FrmMain::Shape1, &Ui::FrmMain::Shape2, &Ui::FrmMain::Shape3,

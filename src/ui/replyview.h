@@ -8,6 +8,8 @@
 #include <QList>
 #include <QMap>
 
+class QLineEdit;
+
 namespace Ui {
 class FrmMain;
 }
@@ -20,6 +22,9 @@ inline const QColor AlertColour{255, 0, 0};
 // Writes what the reply carries into the window's controls; the traffic view
 // is not touched.
 void showReply(Ui::FrmMain &ui, const Receive::Reply &r, const QColor &normal);
+
+// The fields queried values are shown in.
+QList<QLineEdit *> valueFields(Ui::FrmMain &ui);
 
 // The run-state label: "停止" or "运动中" in the installed language.
 void showRunState(Ui::FrmMain &ui, bool moving);

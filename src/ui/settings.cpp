@@ -1,8 +1,9 @@
 // What the window remembers between runs: read once by the program before the
 // window is shown, and each choice written when the user makes it; the plot's
-// place whenever the user moves it (watchplot.cpp).
+// place whenever the user moves it (watchdock.cpp).
 #include "ui/settings.h"
 #include "ui/frmmain.h"
+#include "ui/watchdock.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ void FrmMain::restoreSettings(QSettings &settings) {
     // where the system's dialog opens by default.
     const QString folder = settings.value(SettingsKey::ListFolder).toString();
     if (!folder.isEmpty() && QDir(folder).exists())
-        m_listFolder = folder;
+        setListFolder(folder);
 
     setAutoReconnect(settings.value(SettingsKey::AutoReconnect, true).toBool());
     const int stamps = settings.value(SettingsKey::Timestamps, 0).toInt();
@@ -51,21 +52,21 @@ void FrmMain::restoreSettings(QSettings &settings) {
     // The interval box keeps a stored value within 10..65535.
     if (const QVariant ms = settings.value(SettingsKey::WatchInterval); ms.isValid())
         setWatchInterval(ms.toInt());
-    rememberPlotPlace(settings);
+    m_watchDock->rememberPlace(settings);
 }
 
 void FrmMain::saveSettings(QSettings &settings) const {
     settings.setValue(SettingsKey::Geometry, saveGeometry());
-    if (m_listFolder.isEmpty())
+    if (listFolder().isEmpty())
         settings.remove(SettingsKey::ListFolder);
     else
-        settings.setValue(SettingsKey::ListFolder, m_listFolder);
+        settings.setValue(SettingsKey::ListFolder, listFolder());
     settings.setValue(SettingsKey::AutoReconnect, autoReconnect());
     settings.setValue(SettingsKey::Timestamps, int(timestamps()));
     settings.setValue(SettingsKey::LogFolder, logFolder());
     settings.setValue(SettingsKey::WatchCodes, codeTexts(watchCodes()));
     settings.setValue(SettingsKey::WatchInterval, watchInterval());
-    settings.setValue(SettingsKey::PlotPlace, saveState(PlotPlaceVersion));
+    settings.setValue(SettingsKey::PlotPlace, m_watchDock->placeState());
 }
 
 void FrmMain::keepSettings(QSettings *settings) {
