@@ -42,14 +42,6 @@ export WINEPATH="$(winpath "$qt_bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/
 echo "== wine prefix"
 timeout 300 wine64 wineboot -i >/dev/null 2>&1
 timeout 120 wineserver -w
-# A pseudo-terminal as COM5, there when the services below list the ports.
-python3 -c 'import os, sys, time
-m, s = os.openpty()
-print(os.ttyname(s), flush=True)
-time.sleep(3600)' >"$work/pty.txt" &
-pty_pid=$!
-for _ in $(seq 1 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
-ln -sfn "$(head -1 "$work/pty.txt")" "$WINEPREFIX/dosdevices/com5"
 # One wine server for the whole run, its system services started here (ended
 # by cleanup). Else the first program of each fresh server starts them, and
 # they inherit that program's standard output and error and hold them open
@@ -75,13 +67,6 @@ echo "== t3208ctl.exe against the Linux t3208ctl through tcp:// to t3208-sim"
 python3 "$root/tests/windows/compare_ctl.py" --linux "$lin/app/t3208ctl" \
   --windows "$win/app/t3208ctl.exe" --wine wine64 --sim "$lin/app/t3208-sim"
 
-echo "== COM ports: a pseudo-terminal mapped as COM5 is listed, a missing port fails at once"
-status=0
-message="$(timeout 60 wine64 "$win/app/t3208ctl.exe" -p COM200 handshake 2>&1)" || status=$?
-echo "$message"
-[ "$status" = 3 ] || { echo "a missing COM port ended with status $status, not 3"; exit 1; }
-echo "$message" | grep -q 'COM200 不存在。现有的串口: .*COM5' || { echo "COM5 is not listed"; exit 1; }
-
 echo "== the window on a virtual display"
 "$root/tests/windows/window.sh" "$win/app/t3208tool.exe" "$win" --simulate
 echo "== the window with COM1 on t3208-sim through tcp://"
@@ -97,11 +82,29 @@ window_status=0
   --port "COM1=tcp://127.0.0.1:$sim_port" || window_status=$?
 kill "$sim_pid"
 [ "$window_status" = 0 ] || exit "$window_status"
+# The ports are listed by the services a fresh wine server starts: this
+# check has a server of its own, started after COM5 is mapped.
+timeout 30 wineserver -k || true
+echo "== COM ports: a pseudo-terminal mapped as COM5 is listed, a missing port fails at once"
+python3 -c 'import os, sys, time
+m, s = os.openpty()
+print(os.ttyname(s), flush=True)
+time.sleep(3600)' >"$work/pty.txt" &
+pty_pid=$!
+for _ in $(seq 1 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
+ln -sfn "$(head -1 "$work/pty.txt")" "$WINEPREFIX/dosdevices/com5"
+status=0
+# Into a file: the services this first program of a fresh server starts
+# inherit its output and keep it open after it has ended.
+timeout 60 wine64 "$win/app/t3208ctl.exe" -p COM200 handshake >"$work/com.txt" 2>&1 || status=$?
+message="$(cat "$work/com.txt")"
+echo "$message"
+[ "$status" = 3 ] || { echo "a missing COM port ended with status $status, not 3"; exit 1; }
+echo "$message" | grep -q 'COM200 不存在。现有的串口: .*COM5' || { echo "COM5 is not listed"; exit 1; }
+
+timeout 30 wineserver -k || true
 if ls "$win"/t3208tool-*-win64-setup.exe >/dev/null 2>&1; then
   echo "== installer"
-  # installer.sh waits for the installer's processes with wineserver -w: a
-  # server of its own that ends with them.
-  timeout 30 wineserver -k || true
   "$root/tests/windows/installer.sh" "$(ls -t "$win"/t3208tool-*-win64-setup.exe | head -1)"
 fi
 echo "Windows tests: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
