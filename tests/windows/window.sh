@@ -28,12 +28,21 @@ drive() {
   done
   grep -q '^shown' "$out/window.out" || fail "not shown within 60 s"
   sleep 2
-  # Where the buttons are in the window at its first size and place (Chinese
-  # captions): 打开 (Command32), 握手 (Command12), 关闭 (Command33).
-  click 490 165 3
-  click 470 240 3
+  # Where the window says its buttons are: 打开 (Command32), 握手 (Command12),
+  # 关闭 (Command33).
+  at() {
+    local xy
+    xy="$(sed -n "s/^control $1 \([0-9]*\) \([0-9]*\)\r*$/\1 \2/p" "$out/window.out")"
+    [ -n "$xy" ] || fail "the window does not show $1"
+    echo "$xy"
+  }
+  local open handshake close
+  open="$(at Command32)" && handshake="$(at Command12)" && close="$(at Command33)" || {
+    kill "$pid"; wait "$pid" || true; return 1; }
+  click $open 3
+  click $handshake 3
   import -window root "$out/window.png"
-  click 637 165 3
+  click $close 3
   xdotool mousemove 1200 80 click 1 sleep 1 key alt+F4
   for _ in $(seq 1 60); do
     kill -0 "$pid" 2>/dev/null || break
