@@ -190,6 +190,14 @@ int main(int argc, char *argv[]) {
             std::printf("shown\nlanguage %s\nreconnect %s\nlog %s\n",
                         qPrintable(Language::current()), first->autoReconnect() ? "on" : "off",
                         qPrintable(first->logFile()));
+            // Where a script clicks the port's and the handshake's buttons:
+            // their centres on the screen.
+            for (const char *name : {"Command32", "Command12", "Command33"})
+                if (const auto *button = first->findChild<QWidget *>(QLatin1String(name));
+                    button && button->isVisible()) {
+                    const QPoint at = button->mapToGlobal(button->rect().center());
+                    std::printf("control %s %d %d\n", name, at.x(), at.y());
+                }
             std::fflush(stdout);
             if (qEnvironmentVariableIsSet("T3208_QUIT_WHEN_SHOWN"))
                 QCoreApplication::quit();

@@ -64,7 +64,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# The programs and the tests scripts/test-windows.sh runs; nothing else
+# (T3208_WINDOWS_TARGETS=all builds every target).
+targets=(t3208tool t3208ctl)
+if [ "${T3208_WINDOWS_TARGETS:-}" = all ]; then
+  targets=(all)
+else
+  while read -r t; do targets+=("$t"); done < <(
+    ctest --test-dir "$build" -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\)$/\1/p')
+fi
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 if [ "$package" = 1 ]; then
   cmake --build "$build" --target windows_packages
 fi

@@ -9,7 +9,8 @@
 # beside the Linux t3208ctl for every request of the catalogue in both
 # framings (bytes, JSON and exit statuses equal); a missing COM port; the
 # window shown on a virtual display; the installer installed and removed
-# silently. Prints the minutes it took.
+# silently. Prints the minutes it took. Every wine run has a time limit, so a
+# program that does not end fails the run instead of holding it up.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 win="$(cd "${1:-$root/build-windows}" && pwd)"
@@ -21,9 +22,11 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 work="$(mktemp -d)"
 export WINEPREFIX="$work/prefix"
 xvfb_pid=""
+pty_pid=""
 cleanup() {
-  wineserver -k 2>/dev/null || true
+  timeout 30 wineserver -k 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$pty_pid" ] && kill "$pty_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,8 +40,15 @@ qt_bin="$(sed -n 's/^Qt6Core_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6Core$/\1\/bin/p' "$
 export WINEPATH="$(winpath "$qt_bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
 
 echo "== wine prefix"
-wine64 wineboot -i >/dev/null 2>&1
-wineserver -w
+timeout 300 wine64 wineboot -i >/dev/null 2>&1
+timeout 120 wineserver -w
+# One wine server for the whole run, its system services started here (ended
+# by cleanup). Else the first program of each fresh server starts them, and
+# they inherit that program's standard output and error and hold them open
+# after it has ended (for ever when one crashes into the debugger): what reads
+# its output then waits as though the program had not ended.
+wineserver -p
+timeout 120 wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 # A virtual display for the window and the window tests.
 display=":$((90 + RANDOM % 100))"
@@ -57,21 +67,6 @@ echo "== t3208ctl.exe against the Linux t3208ctl through tcp:// to t3208-sim"
 python3 "$root/tests/windows/compare_ctl.py" --linux "$lin/app/t3208ctl" \
   --windows "$win/app/t3208ctl.exe" --wine wine64 --sim "$lin/app/t3208-sim"
 
-echo "== COM ports: a pseudo-terminal mapped as COM5 is listed, a missing port fails at once"
-python3 -c 'import os, sys, time
-m, s = os.openpty()
-print(os.ttyname(s), flush=True)
-time.sleep(600)' >"$work/pty.txt" &
-pty_pid=$!
-for _ in $(seq 1 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
-ln -sfn "$(head -1 "$work/pty.txt")" "$WINEPREFIX/dosdevices/com5"
-status=0
-message="$(timeout 60 wine64 "$win/app/t3208ctl.exe" -p COM200 handshake 2>&1)" || status=$?
-kill "$pty_pid"
-echo "$message"
-[ "$status" = 3 ] || { echo "a missing COM port ended with status $status, not 3"; exit 1; }
-echo "$message" | grep -q 'COM200 不存在。现有的串口: .*COM5' || { echo "COM5 is not listed"; exit 1; }
-
 echo "== the window on a virtual display"
 "$root/tests/windows/window.sh" "$win/app/t3208tool.exe" "$win" --simulate
 echo "== the window with COM1 on t3208-sim through tcp://"
@@ -87,6 +82,27 @@ window_status=0
   --port "COM1=tcp://127.0.0.1:$sim_port" || window_status=$?
 kill "$sim_pid"
 [ "$window_status" = 0 ] || exit "$window_status"
+# The ports are listed by the services a fresh wine server starts: this
+# check has a server of its own, started after COM5 is mapped.
+timeout 30 wineserver -k || true
+echo "== COM ports: a pseudo-terminal mapped as COM5 is listed, a missing port fails at once"
+python3 -c 'import os, sys, time
+m, s = os.openpty()
+print(os.ttyname(s), flush=True)
+time.sleep(3600)' >"$work/pty.txt" &
+pty_pid=$!
+for _ in $(seq 1 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
+ln -sfn "$(head -1 "$work/pty.txt")" "$WINEPREFIX/dosdevices/com5"
+status=0
+# Into a file: the services this first program of a fresh server starts
+# inherit its output and keep it open after it has ended.
+timeout 60 wine64 "$win/app/t3208ctl.exe" -p COM200 handshake >"$work/com.txt" 2>&1 || status=$?
+message="$(cat "$work/com.txt")"
+echo "$message"
+[ "$status" = 3 ] || { echo "a missing COM port ended with status $status, not 3"; exit 1; }
+echo "$message" | grep -q 'COM200 不存在。现有的串口: .*COM5' || { echo "COM5 is not listed"; exit 1; }
+
+timeout 30 wineserver -k || true
 if ls "$win"/t3208tool-*-win64-setup.exe >/dev/null 2>&1; then
   echo "== installer"
   "$root/tests/windows/installer.sh" "$(ls -t "$win"/t3208tool-*-win64-setup.exe | head -1)"

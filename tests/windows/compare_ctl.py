@@ -21,6 +21,7 @@ import json
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 CLOCK_FIELDS = ("time", "elapsed_us")
@@ -34,14 +35,29 @@ def sample(value):
     return {"H8": "05", "D8": "7", "U24": "1200", "S32": "-3400", "hex": "01 A5"}.get(enc, "1")
 
 
-def run(argv, timeout=120):
+def run(argv, timeout=60):
+    """Runs a program; (status, stdout, stderr, seconds). A program that does not
+    end within `timeout` is killed: status "timeout", reported as a difference.
+    The program's own end is what is waited for, not the end of its output:
+    under wine the first program of a fresh wine server starts the system's
+    services, which inherit its standard output and error and keep them open
+    as long as the server lives (for ever when one of them crashes into the
+    debugger), so a reader waiting for the end of a pipe would wait for them."""
     started = time.monotonic()
-    try:
-        p = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
-    except subprocess.TimeoutExpired as e:
-        # Reported as a difference of its own, with what it printed.
-        return "timeout", e.stdout or b"", e.stderr or b"", time.monotonic() - started
-    return p.returncode, p.stdout, p.stderr, time.monotonic() - started
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        # Files, not pipes: what the program wrote is there once it has ended,
+        # whoever else still holds them.
+        p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        try:
+            status = p.wait(timeout)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+            status = "timeout"
+        took = time.monotonic() - started
+        out.seek(0)
+        err.seek(0)
+        return status, out.read(), err.read(), took
 
 
 class Simulator:

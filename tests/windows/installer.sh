@@ -13,21 +13,21 @@ fail() { echo "installer: $*" >&2; exit 1; }
 # Only what the package brings: no build folders on the DLL search path.
 unset WINEPATH
 
-wine64 "$setup" /S
-wineserver -w
+timeout 300 wine64 "$setup" /S
+timeout 120 wineserver -w
 for f in t3208tool.exe t3208ctl.exe uninstall.exe Qt6Core.dll Qt6Widgets.dll Qt6Charts.dll \
          Qt6SerialPort.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
          platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
   [ -f "$dir/$f" ] || fail "not installed: $f"
 done
 [ -f "$link" ] || fail "no Start-menu entry"
-wine64 reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "not in the list of programs"
+timeout 60 wine64 reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "not in the list of programs"
 echo "installed: $(cd "$dir" && find . -type f | wc -l) files"
 
-out="$(wine64 "$dir/t3208ctl.exe" --simulate --json handshake)" || fail "installed t3208ctl.exe: $out"
+out="$(timeout 60 wine64 "$dir/t3208ctl.exe" --simulate --json handshake)" || fail "installed t3208ctl.exe: $out"
 echo "$out" | grep -q '"kind":"good"' || fail "installed t3208ctl.exe got no good reply: $out"
 # The Start-menu entry, as a user clicks it: the window shows; Alt+F4 ends it.
-wine64 start /unix "$link"
+timeout 60 wine64 start /unix "$link"
 for _ in $(seq 1 120); do
   xdotool search --class t3208tool >/dev/null 2>&1 && break
   sleep 0.5
@@ -39,12 +39,12 @@ timeout 60 wineserver -w || fail "the window from the Start menu did not end aft
 echo "the Start-menu entry started the window"
 
 echo "my settings" >"$dir/notes.txt"
-wine64 "$dir/uninstall.exe" /S
-wineserver -w
+timeout 300 wine64 "$dir/uninstall.exe" /S
+timeout 120 wineserver -w
 sleep 1
-wineserver -w
+timeout 120 wineserver -w
 left="$(cd "$dir" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ')"
 [ "$left" = "./notes.txt " ] || fail "left behind: $left"
 [ ! -e "$link" ] || fail "the Start-menu entry stayed"
-! wine64 reg query "$key" >/dev/null 2>&1 || fail "still in the list of programs"
+! timeout 60 wine64 reg query "$key" >/dev/null 2>&1 || fail "still in the list of programs"
 echo "uninstalled: only the user's notes.txt is left"

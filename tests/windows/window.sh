@@ -18,7 +18,7 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-2}"; }
 drive() {
   # Wine's default font engine leaves line edits blank on a bare X server;
   # FreeType draws them.
-  T3208_REPORT_SHOWN=1 wine64 "$exe" -platform windows:fontengine=freetype --lang zh \
+  T3208_REPORT_SHOWN=1 timeout 180 wine64 "$exe" -platform windows:fontengine=freetype --lang zh \
     "$@" >"$out/window.out" 2>&1 &
   local pid=$!
   for _ in $(seq 1 120); do
@@ -28,12 +28,21 @@ drive() {
   done
   grep -q '^shown' "$out/window.out" || fail "not shown within 60 s"
   sleep 2
-  # Where the buttons are in the window at its first size and place (Chinese
-  # captions): 打开 (Command32), 握手 (Command12), 关闭 (Command33).
-  click 490 165 3
-  click 470 240 3
+  # Where the window says its buttons are: 打开 (Command32), 握手 (Command12),
+  # 关闭 (Command33).
+  at() {
+    local xy
+    xy="$(sed -n "s/^control $1 \([0-9]*\) \([0-9]*\)\r*$/\1 \2/p" "$out/window.out")"
+    [ -n "$xy" ] || fail "the window does not show $1"
+    echo "$xy"
+  }
+  local open handshake close
+  open="$(at Command32)" && handshake="$(at Command12)" && close="$(at Command33)" || {
+    kill "$pid"; wait "$pid" || true; return 1; }
+  click $open 3
+  click $handshake 3
   import -window root "$out/window.png"
-  click 637 165 3
+  click $close 3
   xdotool mousemove 1200 80 click 1 sleep 1 key alt+F4
   for _ in $(seq 1 60); do
     kill -0 "$pid" 2>/dev/null || break
@@ -61,10 +70,6 @@ drive --log "$(printf 'Z:%s' "$log" | tr / '\\')" "$@" || status=$?
 grep -q 'tx,.*,request,01,20,.*01 20 00 39 C0' "$log" || fail "no handshake in the traffic log: $(cat "$log")"
 grep -q 'rx,.*,good,01,20,.*01 20 00 39 C0' "$log" || fail "no good reply in the traffic log: $(cat "$log")"
 echo "its traffic log holds the handshake and the good reply"
-if [ "$status" = 124 ]; then
-  # Seen under wine only: after a traffic log with frames in it, the window
-  # closes but the process does not end. Not hidden: said on every run.
-  echo "window: KNOWN PROBLEM: with --log and traffic the process did not end after Alt+F4 (killed)"
-elif [ "$status" != 0 ]; then
+if [ "$status" != 0 ]; then
   fail "exit status $status after Alt+F4 with --log: $(cat "$out/window.out")"
 fi
