@@ -39,6 +39,16 @@ qt_bin="$(sed -n 's/^Qt6Core_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6Core$/\1\/bin/p' "$
 # (Qt finds its plugins beside its DLLs; wine passes no QT_* variable on.)
 export WINEPATH="$(winpath "$qt_bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
 
+# A virtual display for the window and the window tests, there before the
+# first wine program: the desktop a wine server's services start takes the
+# size of the display it finds then, and without one it is 1024x768, every
+# window cut to it.
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+sleep 2
+
 echo "== wine prefix"
 timeout 300 wine64 wineboot -i >/dev/null 2>&1
 timeout 120 wineserver -w
@@ -49,13 +59,6 @@ timeout 120 wineserver -w
 # its output then waits as though the program had not ended.
 wineserver -p
 timeout 120 wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
-
-# A virtual display for the window and the window tests.
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-sleep 2
 
 echo "== unit tests under wine"
 ctest --test-dir "$win" --output-on-failure -j2 --timeout 300
