@@ -39,6 +39,16 @@ qt_bin="$(sed -n 's/^Qt6Core_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6Core$/\1\/bin/p' "$
 # (Qt finds its plugins beside its DLLs; wine passes no QT_* variable on.)
 export WINEPATH="$(winpath "$qt_bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
 
+# A virtual display for the window and the window tests, there before the
+# first wine program: the desktop a wine server's services start takes the
+# size of the display it finds then, and without one it is 1024x768, every
+# window cut to it.
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+sleep 2
+
 echo "== wine prefix"
 timeout 300 wine64 wineboot -i >/dev/null 2>&1
 timeout 120 wineserver -w
@@ -49,13 +59,6 @@ timeout 120 wineserver -w
 # its output then waits as though the program had not ended.
 wineserver -p
 timeout 120 wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
-
-# A virtual display for the window and the window tests.
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-sleep 2
 
 echo "== unit tests under wine"
 ctest --test-dir "$win" --output-on-failure -j2 --timeout 300
@@ -82,25 +85,39 @@ window_status=0
   --port "COM1=tcp://127.0.0.1:$sim_port" || window_status=$?
 kill "$sim_pid"
 [ "$window_status" = 0 ] || exit "$window_status"
-# The ports are listed by the services a fresh wine server starts: this
-# check has a server of its own, started after COM5 is mapped.
-timeout 30 wineserver -k || true
-echo "== COM ports: a pseudo-terminal mapped as COM5 is listed, a missing port fails at once"
+# The ports are listed by the services a fresh wine server starts. Its mount
+# manager makes the dosdevices/comN links itself, each time: from /dev/ttyS*
+# and from the mapping in HKLM\Software\Wine\Ports, replacing a link made by
+# hand. So a pseudo-terminal is mapped there as COM5, and each listing below
+# comes from a server of its own.
+echo "== COM ports: a pseudo-terminal mapped as COM5 is listed only once mapped, a missing port fails at once"
 python3 -c 'import os, sys, time
 m, s = os.openpty()
 print(os.ttyname(s), flush=True)
 time.sleep(3600)' >"$work/pty.txt" &
 pty_pid=$!
 for _ in $(seq 1 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
-ln -sfn "$(head -1 "$work/pty.txt")" "$WINEPREFIX/dosdevices/com5"
-status=0
-# Into a file: the services this first program of a fresh server starts
-# inherit its output and keep it open after it has ended.
-timeout 60 wine64 "$win/app/t3208ctl.exe" -p COM200 handshake >"$work/com.txt" 2>&1 || status=$?
-message="$(cat "$work/com.txt")"
-echo "$message"
-[ "$status" = 3 ] || { echo "a missing COM port ended with status $status, not 3"; exit 1; }
+pty="$(head -1 "$work/pty.txt")"
+# The message of t3208ctl.exe asked for a port that does not exist, on a
+# fresh wine server; status 3 required.
+missing_port() {
+  timeout 30 wineserver -k || true
+  local status=0
+  # Into a file: the services this first program of a fresh server starts
+  # inherit its output and keep it open after it has ended.
+  timeout 60 wine64 "$win/app/t3208ctl.exe" -p COM200 handshake >"$work/com.txt" 2>&1 || status=$?
+  cat "$work/com.txt"
+  [ "$status" = 3 ] || { echo "a missing COM port ended with status $status, not 3" >&2; return 1; }
+  grep -q 'COM200 不存在。' "$work/com.txt" || { echo "no message that COM200 does not exist" >&2; return 1; }
+}
+message="$(missing_port)"
+echo "not mapped: $message"
+if echo "$message" | grep -q 'COM5'; then echo "COM5 is listed before it is mapped"; exit 1; fi
+timeout 60 wine64 reg add 'HKLM\Software\Wine\Ports' /v COM5 /t REG_SZ /d "$pty" /f >/dev/null 2>&1 </dev/null
+message="$(missing_port)"
+echo "COM5 -> $pty: $message"
 echo "$message" | grep -q 'COM200 不存在。现有的串口: .*COM5' || { echo "COM5 is not listed"; exit 1; }
+[ "$(readlink "$WINEPREFIX/dosdevices/com5")" = "$pty" ] || { echo "COM5 is not linked to $pty"; exit 1; }
 
 timeout 30 wineserver -k || true
 if ls "$win"/t3208tool-*-win64-setup.exe >/dev/null 2>&1; then

@@ -12,6 +12,10 @@ out="$2"
 shift 2
 fail() { echo "window: $*" >&2; exit 1; }
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-2}"; }
+# The top-level X window under a point of the screen.
+window_at() { xdotool mousemove "$1" "$2" getmouselocation --shell | sed -n 's/^WINDOW=//p'; }
+root_window="$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')"
+root_window="$((root_window))"
 
 # One run: start, wait until shown, open, handshake, screenshot, close the
 # port, Alt+F4; the exit status (124 when it did not end within 30 s).
@@ -39,6 +43,20 @@ drive() {
   local open handshake close
   open="$(at Command32)" && handshake="$(at Command12)" && close="$(at Command33)" || {
     kill "$pid"; wait "$pid" || true; return 1; }
+  # A click lands where the window is drawn, not just where it has laid out
+  # a button: each place must be on the window's own X window (the one under
+  # 打开), not on the bare screen beside a window cut short.
+  local window
+  window="$(window_at $open)"
+  for xy in "$open" "$handshake" "$close"; do
+    if [ "$window" = "$root_window" ]; then
+      kill "$pid"; wait "$pid" || true
+      fail "no window drawn on the screen at $xy"
+    elif [ "$(window_at $xy)" != "$window" ]; then
+      kill "$pid"; wait "$pid" || true
+      fail "a button at $xy lies outside the window drawn on the screen:$(xwininfo -id "$window" | grep -E 'Absolute|Width|Height' | tr -s ' \n' ' ')"
+    fi
+  done
   click $open 3
   click $handshake 3
   import -window root "$out/window.png"
