@@ -80,11 +80,11 @@ void SettingsJob::begin(const Target &t, const QList<int> &which) {
     m_planned = int(which.size());
     m_where = {true, t.address, m_session->rate()};
     for (const int i : which)
-        queryStep(i, t.address, [this, i](std::optional<QByteArray> value, bool) {
+        m_queue.append(queryStep(i, t.address, [this, i](std::optional<QByteArray> value, bool) {
             m_outcomes[i].controller = value;
             m_outcomes[i].ending = value ? Ending::Read : Ending::NoReply;
             emit settingDone(i, m_outcomes[i]);
-        });
+        }));
 }
 
 void SettingsJob::write(const Target &t, const ControllerSettings::Values &want,
@@ -95,7 +95,7 @@ void SettingsJob::write(const Target &t, const ControllerSettings::Values &want,
     m_writing = true;
     Step plan;
     plan.then = [this](const std::optional<QByteArray> &, std::optional<quint8>) { planWrites(); };
-    push(plan);
+    m_queue.append(plan);
     next();
 }
 
@@ -106,8 +106,9 @@ void SettingsJob::cancel() {
     end();
 }
 
-void SettingsJob::queryStep(int index, quint8 address,
-                            std::function<void(std::optional<QByteArray>, bool)> then) {
+SettingsJob::Step
+SettingsJob::queryStep(int index, quint8 address,
+                       std::function<void(std::optional<QByteArray>, bool)> then) {
     const ControllerSettings::Setting &s = setting(index);
     Step step;
     step.address = address;
@@ -119,11 +120,7 @@ void SettingsJob::queryStep(int index, quint8 address,
             value = ControllerSettings::valueOfReply(setting(index), *msg);
         then(value, msg.has_value());
     };
-    push(step);
-}
-
-void SettingsJob::push(Step s) {
-    m_queue.append(std::move(s));
+    return step;
 }
 
 void SettingsJob::next() {
@@ -213,9 +210,9 @@ void SettingsJob::planWrites() {
             continue;
         }
         const Kind kind = setting(i).kind;
-        const bool leave = kind == Kind::Address   ? m_options.withAddress
-                           : kind == Kind::Baud ? m_options.withBaud
-                                                : true;
+        const bool leave = kind == Kind::Address ? m_options.withAddress
+                           : kind == Kind::Baud  ? m_options.withBaud
+                                                 : true;
         if (!leave || m_options.dryRun || !ControllerSettings::writable(setting(i), *want)) {
             o.ending = Ending::NotAsked;
             emit settingDone(i, m_outcomes[i]);
@@ -268,17 +265,15 @@ void SettingsJob::writeOne(int index) {
             emit settingDone(index, m_outcomes[index]);
             return;
         }
-        const auto before = m_queue;
-        m_queue.clear();
-        queryStep(index, m_where.address, [this, index, want](std::optional<QByteArray> value, bool) {
-            Outcome &o = m_outcomes[index];
-            o.after = value;
-            o.ending = !value ? Ending::NoReply
-                       : *value == want ? Ending::Written
-                                        : Ending::DidNotStick;
-            emit settingDone(index, m_outcomes[index]);
-        });
-        m_queue.append(before);
+        m_queue.prepend(queryStep(index, m_where.address,
+                                  [this, index, want](std::optional<QByteArray> value, bool) {
+                                      Outcome &o = m_outcomes[index];
+                                      o.after = value;
+                                      o.ending = !value           ? Ending::NoReply
+                                                 : *value == want ? Ending::Written
+                                                                  : Ending::DidNotStick;
+                                      emit settingDone(index, m_outcomes[index]);
+                                  }));
     };
     m_queue.prepend(step);
 }
@@ -302,37 +297,33 @@ void SettingsJob::writeAddress(int index) {
             return;
         }
         const bool acknowledged = msg.has_value();
-        const auto rest = m_queue;
-        m_queue.clear();
         // Asked at the new address; failing that, at the old one.
-        queryStep(index, wanted,
-                  [this, index, old, wanted, acknowledged](std::optional<QByteArray> value, bool) {
-                      Outcome &o = m_outcomes[index];
-                      if (value) {
-                          o.after = value;
-                          o.ending = acknowledged ? Ending::Written : Ending::NoReply;
-                          m_where.address = wanted;
-                          emit settingDone(index, m_outcomes[index]);
-                          return;
-                      }
-                      const auto later = m_queue;
-                      m_queue.clear();
-                      ++m_planned;
-                      queryStep(index, old, [this, index, old](std::optional<QByteArray> v, bool) {
-                          Outcome &o = m_outcomes[index];
-                          o.after = v;
-                          if (v) {
-                              o.ending = Ending::DidNotStick;
-                              m_where.address = old;
-                          } else {
-                              o.ending = Ending::NoReply;
-                              m_where.known = false;
-                          }
-                          emit settingDone(index, m_outcomes[index]);
-                      });
-                      m_queue.append(later);
-                  });
-        m_queue.append(rest);
+        m_queue.prepend(queryStep(
+            index, wanted,
+            [this, index, old, wanted, acknowledged](std::optional<QByteArray> value, bool) {
+                Outcome &o = m_outcomes[index];
+                if (value) {
+                    o.after = value;
+                    o.ending = acknowledged ? Ending::Written : Ending::NoReply;
+                    m_where.address = wanted;
+                    emit settingDone(index, m_outcomes[index]);
+                    return;
+                }
+                ++m_planned;
+                m_queue.prepend(
+                    queryStep(index, old, [this, index, old](std::optional<QByteArray> v, bool) {
+                        Outcome &o = m_outcomes[index];
+                        o.after = v;
+                        if (v) {
+                            o.ending = Ending::DidNotStick;
+                            m_where.address = old;
+                        } else {
+                            o.ending = Ending::NoReply;
+                            m_where.known = false;
+                        }
+                        emit settingDone(index, m_outcomes[index]);
+                    }));
+            }));
     };
     m_queue.prepend(step);
 }
@@ -364,48 +355,44 @@ void SettingsJob::writeBaud(int index) {
             emit settingDone(index, m_outcomes[index]);
             return;
         }
-        const auto rest = m_queue;
-        m_queue.clear();
         // Asked at the new rate; failing that, back at the old one.
-        queryStep(index, m_where.address,
-                  [this, index, want, acknowledged, oldRate, newRate](std::optional<QByteArray> value,
-                                                                      bool) {
-                      Outcome &o = m_outcomes[index];
-                      if (value) {
-                          o.after = value;
-                          o.ending = !acknowledged ? Ending::NoReply
-                                     : *value == want ? Ending::Written
-                                                      : Ending::DidNotStick;
-                          m_where.baud = newRate;
-                          emit settingDone(index, m_outcomes[index]);
-                          return;
-                      }
-                      QString why;
-                      if (!m_session->setRate(oldRate, &why)) {
-                          o.ending = Ending::NoReply;
-                          m_where.known = false;
-                          emit settingDone(index, m_outcomes[index]);
-                          return;
-                      }
-                      const auto later = m_queue;
-                      m_queue.clear();
-                      ++m_planned;
-                      queryStep(index, m_where.address,
-                                [this, index, oldRate](std::optional<QByteArray> v, bool) {
-                                    Outcome &o = m_outcomes[index];
-                                    o.after = v;
-                                    if (v) {
-                                        o.ending = Ending::DidNotStick;
-                                        m_where.baud = oldRate;
-                                    } else {
-                                        o.ending = Ending::NoReply;
-                                        m_where.known = false;
-                                    }
-                                    emit settingDone(index, m_outcomes[index]);
-                                });
-                      m_queue.append(later);
-                  });
-        m_queue.append(rest);
+        m_queue.prepend(
+            queryStep(index, m_where.address,
+                      [this, index, want, acknowledged, oldRate,
+                       newRate](std::optional<QByteArray> value, bool) {
+                          Outcome &o = m_outcomes[index];
+                          if (value) {
+                              o.after = value;
+                              o.ending = !acknowledged    ? Ending::NoReply
+                                         : *value == want ? Ending::Written
+                                                          : Ending::DidNotStick;
+                              m_where.baud = newRate;
+                              emit settingDone(index, m_outcomes[index]);
+                              return;
+                          }
+                          QString why;
+                          if (!m_session->setRate(oldRate, &why)) {
+                              o.ending = Ending::NoReply;
+                              m_where.known = false;
+                              emit settingDone(index, m_outcomes[index]);
+                              return;
+                          }
+                          ++m_planned;
+                          m_queue.prepend(
+                              queryStep(index, m_where.address,
+                                        [this, index, oldRate](std::optional<QByteArray> v, bool) {
+                                            Outcome &o = m_outcomes[index];
+                                            o.after = v;
+                                            if (v) {
+                                                o.ending = Ending::DidNotStick;
+                                                m_where.baud = oldRate;
+                                            } else {
+                                                o.ending = Ending::NoReply;
+                                                m_where.known = false;
+                                            }
+                                            emit settingDone(index, m_outcomes[index]);
+                                        }));
+                      }));
     };
     m_queue.prepend(step);
 }

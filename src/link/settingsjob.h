@@ -119,9 +119,11 @@ private:
     };
     void begin(const Target &t, const QList<int> &which);
     QByteArray request(quint8 address, quint8 code, const QByteArray &data) const;
-    void queryStep(int index, quint8 address,
+    // The query of setting `index` at `address`; `then` gets its value (nullopt
+    // for none) and whether anything answered. Planned steps go at the end of
+    // the queue, a read-back after a write at its front.
+    Step queryStep(int index, quint8 address,
                    std::function<void(std::optional<QByteArray> value, bool answered)> then);
-    void push(Step s);
     void next();
     void onRecord(const Records::Record &r);
     void timedOut();

@@ -5,9 +5,9 @@
 // typed and states shown survive the switch; and the English window fits a
 // 1366x768 screen without a cut caption.
 #include "commands/language.h"
+#include "sim/simlink.h"
 #include "transport/routedlink.h"
 #include "transport/seriallink.h"
-#include "sim/simlink.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
@@ -458,41 +458,7 @@ private slots:
         for (const QSize s : {w.minimumSizeHint(), w.size()})
             QVERIFY2(s.width() <= 1366 && s.height() <= 700,
                      qPrintable(QStringLiteral("%1x%2").arg(s.width()).arg(s.height())));
-        QStringList cut;
-        for (QWidget *c : w.findChildren<QWidget *>()) {
-            if (!c->isVisible())
-                continue;
-            const QFontMetrics fm = c->fontMetrics();
-            int need = 0, room = 0;
-            QString text;
-            if (auto *b = qobject_cast<QPushButton *>(c)) {
-                text = b->text();
-                need = fm.horizontalAdvance(text) + 6; // the bevel and its margin
-                room = b->width();
-            } else if (auto *b = qobject_cast<QAbstractButton *>(c);
-                       b && (qobject_cast<QCheckBox *>(c) || qobject_cast<QRadioButton *>(c))) {
-                text = b->text();
-                need = b->sizeHint().width();
-                room = b->width();
-            } else if (auto *l = qobject_cast<QLabel *>(c); l && !l->wordWrap()) {
-                text = l->text();
-                need = fm.horizontalAdvance(text);
-                room = l->contentsRect().width();
-            } else if (auto *g = qobject_cast<QGroupBox *>(c)) {
-                text = g->title();
-                need = fm.horizontalAdvance(text);
-                room = g->width();
-            }
-            if (!text.isEmpty() && room < need)
-                cut << QStringLiteral("%1 \"%2\": %3 px for %4 px")
-                           .arg(c->objectName(), text)
-                           .arg(room)
-                           .arg(need);
-        }
-        auto *tabs = child<QTabWidget>(w, QStringLiteral("SSTab1"))->tabBar();
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabRect(i).width() < tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
-                cut << QStringLiteral("tab ") + tabs->tabText(i);
+        const QStringList cut = Fixture::cutCaptions(w);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 };

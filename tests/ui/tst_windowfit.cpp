@@ -35,49 +35,6 @@ void choose(FrmMain &w, const QString &code) {
     QCoreApplication::processEvents();
 }
 
-// The captions of buttons, check boxes, labels, frames and tabs that have
-// less room than their text needs.
-QStringList cutCaptions(FrmMain &w) {
-    QStringList cut;
-    for (QWidget *c : w.findChildren<QWidget *>()) {
-        if (!c->isVisible())
-            continue;
-        const QFontMetrics fm = c->fontMetrics();
-        int need = 0, room = 0;
-        QString text;
-        if (auto *b = qobject_cast<QPushButton *>(c)) {
-            text = b->text();
-            need = fm.horizontalAdvance(text) + 6; // the bevel and its margin
-            room = b->width();
-        } else if (auto *b = qobject_cast<QAbstractButton *>(c);
-                   b && (qobject_cast<QCheckBox *>(c) || qobject_cast<QRadioButton *>(c))) {
-            text = b->text();
-            need = b->sizeHint().width();
-            room = b->width();
-        } else if (auto *l = qobject_cast<QLabel *>(c); l && !l->wordWrap()) {
-            text = l->text();
-            need = fm.horizontalAdvance(text);
-            room = l->contentsRect().width();
-        } else if (auto *g = qobject_cast<QGroupBox *>(c)) {
-            text = g->title();
-            need = fm.horizontalAdvance(text);
-            room = g->width();
-        }
-        if (!text.isEmpty() && (room < need || c->height() < fm.height()))
-            cut << QStringLiteral("%1 \"%2\": %3x%4 px for %5x%6 px")
-                       .arg(c->objectName(), text)
-                       .arg(room)
-                       .arg(c->height())
-                       .arg(need)
-                       .arg(fm.height());
-    }
-    auto *tabs = child<QTabWidget>(w, QStringLiteral("SSTab1"))->tabBar();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabRect(i).width() < tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
-            cut << QStringLiteral("tab ") + tabs->tabText(i);
-    return cut;
-}
-
 // The working page's controls that reach beyond the page.
 QStringList outsideThePage(FrmMain &w) {
     auto *tabs = child<QTabWidget>(w, QStringLiteral("SSTab1"));
@@ -150,7 +107,7 @@ private slots:
         QVERIFY(w.minimumSizeHint().height() <= w.height());
         const QStringList outside = outsideThePage(w);
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
-        const QStringList cut = cutCaptions(w);
+        const QStringList cut = Fixture::cutCaptions(w);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 };
