@@ -133,6 +133,7 @@ std::optional<Args> parse(const QStringList &arguments, QString *error) {
                 return fail(
                     QStringLiteral("--baud takes a positive whole number, not %1").arg(value));
             a.baud = value;
+            a.baudGiven = true;
         } else if (name == QLatin1String("-m") || name == QLatin1String("--mode")) {
             if (value == QLatin1String("rtu"))
                 a.mode = Framing::Protocol::Rtu;

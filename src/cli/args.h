@@ -32,6 +32,7 @@ struct Args {
     QString port;
     bool simulate = false;
     QString baud = QStringLiteral("9600");
+    bool baudGiven = false; // -b on the command line (not the default)
     Framing::Protocol mode = Framing::Protocol::Rtu;
     QString address = QStringLiteral("01");
     bool registerForm = false;

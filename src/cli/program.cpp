@@ -322,7 +322,10 @@ int Program::openLine(qint32 baud, QString *device) {
         complain(QStringLiteral("cannot open %1: %2").arg(*device, error));
         return PortFailed;
     }
-    if (!m_lineNoted && device->startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
+    // A raw TCP port has no line settings of its own: say so when the user
+    // gave a rate that cannot apply, and stay quiet otherwise.
+    if (!m_lineNoted && (m_args.baudGiven || !m_args.bauds.isEmpty()) &&
+        device->startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
         m_lineNoted = true;
         complain(*device + QStringLiteral(" is a raw TCP port: the baud rate, data bits, parity "
                                           "and stop bits are the server's; -b does not apply"));

@@ -152,6 +152,10 @@ private slots:
         if (!setup.isEmpty()) {
             const Result s = runCtl(QStringList{"-p", bus.path} + setup);
             QVERIFY2(s.exit == 0, qPrintable(s.out + s.err));
+            // A motion started by the setup runs on for a moment first: at
+            // the default initial speed of 100 pulses/s the counters move
+            // one pulse in 10 ms, less than a fast second run may take.
+            QTest::qWait(50);
         }
         const Result r = runCtl(QStringList{"-p", bus.path} + args);
         QVERIFY2(r.exit == exit, qPrintable(QString::number(r.exit) + r.out + r.err));

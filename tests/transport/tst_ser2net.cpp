@@ -421,20 +421,30 @@ void TstSer2net::defaultWaitsSuffice_data() {
     QTest::addColumn<bool>("telnet");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("output"); // a line the output holds
+    // A raw TCP port has no line settings: a rate the user gave is noted on
+    // standard error as not applying; without one, standard error stays quiet.
+    QTest::addColumn<bool>("lineNote");
     // The scan's per-address wait (50 ms on a local line) with the server's
     // delays added finds the controller, at 9600 baud on the device.
     QTest::newRow("scan through tcp://")
-        << false << QStringList{"scan", "--addresses", "00-03", "--bauds", "9600"} << "01   9600 rtu";
+        << false << QStringList{"scan", "--addresses", "00-03", "--bauds", "9600"}
+        << "01   9600 rtu" << true;
     QTest::newRow("scan through rfc2217://")
-        << true << QStringList{"scan", "--addresses", "00-03", "--bauds", "9600"} << "01   9600 rtu";
+        << true << QStringList{"scan", "--addresses", "00-03", "--bauds", "9600"}
+        << "01   9600 rtu" << false;
     QTest::newRow("a request through rfc2217://")
-        << true << QStringList{"--lang", "en", "query-speed"} << "0";
+        << true << QStringList{"--lang", "en", "query-speed"} << "0" << false;
+    QTest::newRow("a request through tcp://, no rate given")
+        << false << QStringList{"--lang", "en", "query-speed"} << "0" << false;
+    QTest::newRow("a request through tcp://, -b given")
+        << false << QStringList{"--lang", "en", "-b", "19200", "query-speed"} << "0" << true;
 }
 
 void TstSer2net::defaultWaitsSuffice() {
     QFETCH(bool, telnet);
     QFETCH(QStringList, args);
     QFETCH(QString, output);
+    QFETCH(bool, lineNote);
     QProcess ctl;
     ctl.start(QStringLiteral(T3208_CTL_EXE), QStringList{"-p", m_server->name(telnet)} + args);
     QVERIFY(ctl.waitForFinished(30000));
@@ -442,6 +452,7 @@ void TstSer2net::defaultWaitsSuffice() {
     const QString err = QString::fromUtf8(ctl.readAllStandardError());
     QVERIFY2(ctl.exitCode() == 0, qPrintable(out + err));
     QVERIFY2(out.contains(output), qPrintable(out));
+    QVERIFY2(err.contains(QLatin1String("does not apply")) == lineNote, qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TstSer2net)
