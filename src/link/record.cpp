@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace Records {
@@ -122,31 +124,52 @@ QStringList columnNames() {
             QStringLiteral("hex")};
 }
 
+namespace {
+
+// The date-time text of the current second, per thread. Trivially
+// destructible on purpose: a thread_local with a destructor (a QString) has
+// it run at the thread's end, which GCC's emulated thread-local storage on
+// Windows does after the storage itself is freed, corrupting the heap.
+struct SecondText {
+    qint64 second = std::numeric_limits<qint64>::min();
+    char16_t head[32] = {}; // "2026-12-09T23:41:07."
+    qsizetype headSize = 0;
+    char16_t tail[8] = {}; // "+08:00"
+    qsizetype tailSize = 0;
+};
+
+void keep(const QString &text, char16_t *to, qsizetype room, qsizetype *size) {
+    *size = std::min(text.size(), room);
+    std::copy_n(text.utf16(), *size, to);
+}
+
+} // namespace
+
 QString isoTime(qint64 epochUs) {
     // The date, time and offset change once a second at most: a log writing
     // a thousand rows a second looks them up once for all of them (a change
     // of the system's time zone shows from the next second on).
-    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
-    thread_local QString head; // "2026-12-09T23:41:07."
-    thread_local QString tail; // "+08:00"
+    thread_local SecondText cached;
     const qint64 second = epochUs >= 0 ? epochUs / 1'000'000 : -((-epochUs + 999'999) / 1'000'000);
     const qint64 micro = epochUs - second * 1'000'000;
-    if (second != cachedSecond) {
+    if (second != cached.second) {
         const QDateTime t = QDateTime::fromSecsSinceEpoch(second, QTimeZone::systemTimeZone());
         const int offset = t.offsetFromUtc();
         const int minutes = std::abs(offset) / 60;
-        head = t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss."));
-        tail = QStringLiteral("%1%2:%3")
-                   .arg(QChar(offset < 0 ? u'-' : u'+'))
-                   .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                   .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-        cachedSecond = second;
+        keep(t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")), cached.head,
+             std::size(cached.head), &cached.headSize);
+        keep(QStringLiteral("%1%2:%3")
+                 .arg(QChar(offset < 0 ? u'-' : u'+'))
+                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minutes % 60, 2, 10, QLatin1Char('0')),
+             cached.tail, std::size(cached.tail), &cached.tailSize);
+        cached.second = second;
     }
     QString out;
-    out.reserve(head.size() + 6 + tail.size());
-    out += head;
+    out.reserve(cached.headSize + 6 + cached.tailSize);
+    out += QStringView(cached.head, cached.headSize);
     out += QString::number(micro).rightJustified(6, u'0');
-    out += tail;
+    out += QStringView(cached.tail, cached.tailSize);
     return out;
 }
 

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -190,10 +189,24 @@ std::optional<ListedPort> PortMap::find(const QList<ListedPort> &ports, const Li
 QString PortMap::usbLocationIn(const QString &sysfsPath) {
     // The USB device's own directory is named BUS-PORT[.PORT...]; its
     // interfaces below it add ":CONFIG.INTERFACE".
-    static const QRegularExpression usbDevice(QStringLiteral("^\\d+-\\d+(\\.\\d+)*$"));
+    // (Read by hand: the port listing runs on a thread of its own, which must
+    // not match a regular expression; see PortName.)
+    const auto digitsRun = [](QStringView text) {
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(),
+                                              [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const auto isDevice = [&](QStringView part) {
+        const qsizetype dash = part.indexOf(u'-');
+        if (dash < 0 || !digitsRun(part.first(dash)))
+            return false;
+        for (const QStringView port : part.sliced(dash + 1).tokenize(u'.'))
+            if (!digitsRun(port))
+                return false;
+        return true;
+    };
     QString found;
     for (const QString &part : sysfsPath.split(u'/', Qt::SkipEmptyParts))
-        if (usbDevice.match(part).hasMatch())
+        if (isDevice(part))
             found = part;
     return found;
 }

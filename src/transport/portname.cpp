@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace PortName {
 
@@ -12,11 +13,42 @@ QString tr(const char *text) {
     return QCoreApplication::translate("PortName", text);
 }
 
+// No regular expressions in this file: names are parsed on the session's
+// thread, and a thread that has matched one leaves Qt a thread-local stack
+// whose clean-up at the thread's end faults under GCC's emulated
+// thread-local storage on Windows.
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool isLabelChar(QChar c, bool first) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || isAsciiDigit(c) || c == u'_' ||
+           (!first && c == u'-');
+}
+
 bool validHostName(const QString &host) {
-    // Letters, digits, hyphens and dots; labels of 1..63 characters.
-    static const QRegularExpression name(QStringLiteral(
-        "^(?=.{1,253}$)[A-Za-z0-9_]([A-Za-z0-9_-]{0,62})(\\.[A-Za-z0-9_]([A-Za-z0-9_-]{0,62}))*\\.?$"));
-    return name.match(host).hasMatch();
+    // Letters, digits, underscores and hyphens in labels of 1..63 characters
+    // (not starting with a hyphen), joined by dots, at most 253 characters
+    // with an optional final dot.
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    const QStringView name = host.endsWith(u'.') ? QStringView(host).chopped(1) : QStringView(host);
+    if (name.isEmpty())
+        return false;
+    for (const QStringView label : name.tokenize(u'.')) {
+        if (label.isEmpty() || label.size() > 63)
+            return false;
+        for (qsizetype i = 0; i < label.size(); ++i)
+            if (!isLabelChar(label[i], i == 0))
+                return false;
+    }
+    return true;
+}
+
+bool validPortDigits(const QString &port) {
+    return !port.isEmpty() && port.size() <= 5 &&
+           std::all_of(port.begin(), port.end(), isAsciiDigit);
 }
 
 } // namespace
@@ -83,8 +115,7 @@ std::optional<Name> parse(const QString &text, QString *error) {
     }
     if (port.isEmpty())
         return fail(tr("\"%1\" 缺少端口号").arg(text));
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-    if (!digits.match(port).hasMatch())
+    if (!validPortDigits(port))
         return fail(tr("\"%1\" 的端口号 \"%2\" 无效").arg(text, port));
     const int number = port.toInt();
     if (number < 1 || number > 65535)

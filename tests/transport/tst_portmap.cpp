@@ -397,6 +397,11 @@ void TstPortMap::usbLocation_data() {
         << "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-11/1-11:1.0/tty/ttyACM0"
         << "1-11";
     QTest::newRow("built-in port") << "/sys/devices/platform/serial8250/tty/ttyS0" << QString();
+    QTest::newRow("names that only look like a USB device")
+        << "/sys/devices/x/1-2.a/1-/-3/1-2./12/1--2/1-2:1.0/tty/ttyUSB0" << QString();
+    QTest::newRow("the last device directory wins")
+        << "/sys/devices/usb2/2-3/2-3.1/2-3.1:1.0/a-1/ttyUSB2"
+        << "2-3.1";
     QTest::newRow("nothing") << QString() << QString();
 }
 

@@ -32,6 +32,11 @@ void TstPortName::accepted_data() {
     QTest::newRow("rfc2217 IPv6") << "rfc2217://[::1]:4002" << telnet << "::1" << 4002;
     QTest::newRow("scheme in capitals") << "RFC2217://localhost:1" << telnet << "localhost" << 1;
     QTest::newRow("highest port") << "tcp://127.0.0.1:65535" << tcp << "127.0.0.1" << 65535;
+    QTest::newRow("host name with final dot")
+        << "tcp://bench.plant.:4001" << tcp << "bench.plant." << 4001;
+    QTest::newRow("underscore, label of 63")
+        << "tcp://a_" + QString(61, u'b') + ".x:7" << tcp << "a_" + QString(61, u'b') + ".x" << 7;
+    QTest::newRow("port with leading zeros") << "tcp://host:00023" << tcp << "host" << 23;
 }
 
 void TstPortName::accepted() {
@@ -65,6 +70,16 @@ void TstPortName::refused_data() {
     QTest::newRow("not IPv6 in brackets") << "tcp://[bench]:4001" << "IPv6";
     QTest::newRow("path after the port") << "tcp://127.0.0.1:4001/x" << "无效";
     QTest::newRow("space in host") << "tcp://bench 7:4001" << "主机名";
+    QTest::newRow("empty label") << "tcp://bench..local:4001" << "主机名";
+    QTest::newRow("label starts with a hyphen") << "tcp://-bench:4001" << "主机名";
+    QTest::newRow("label of 64") << "tcp://" + QString(64, u'a') + ":4001" << "主机名";
+    QTest::newRow("host of 254") << "tcp://" + QString(63, u'a') + "." + QString(63, u'b') + "." +
+                                        QString(63, u'c') + "." + QString(62, u'd') + ":1"
+                                 << "主机名";
+    QTest::newRow("only a dot") << "tcp://.:4001" << "主机名";
+    QTest::newRow("non-ASCII letter") << "tcp://wörk:4001" << "主机名";
+    QTest::newRow("non-ASCII digits in the port") << "tcp://host:４００１" << "无效";
+    QTest::newRow("six digits") << "tcp://host:000023" << "无效";
 }
 
 void TstPortName::refused() {
