@@ -9,18 +9,21 @@
 # one), else the kit in ../shared/windows is taken. A tarball is unpacked once
 # into ${XDG_CACHE_HOME:-~/.cache}/t3208tool, outside the source tree.
 # --package also makes t3208tool-VERSION-win64.zip and
-# t3208tool-VERSION-win64-setup.exe in BUILD_DIR.
+# t3208tool-VERSION-win64-setup.exe in BUILD_DIR. --find-kit only prints the
+# Qt for Windows it would take (status 2 when there is none).
 # scripts/test-windows.sh runs the result under wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 package=0
+find_only=0
 if [ "${1:-}" = "--package" ]; then
   package=1
   shift
+elif [ "${1:-}" = "--find-kit" ]; then
+  find_only=1
+  shift
 fi
 build="${1:-$root/build-windows}"
-
-"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64 nsis xdotool
 
 # The Qt for Windows: a folder holding lib/cmake/Qt6, or a tarball of one.
 kit="${T3208_QT_MINGW:-}"
@@ -37,6 +40,13 @@ if [ -z "$kit" ] || [ ! -e "$kit" ]; then
   echo "build-windows: no Qt for Windows; set T3208_QT_MINGW to its folder or tarball" >&2
   exit 2
 fi
+if [ "$find_only" = 1 ]; then
+  echo "$kit"
+  exit 0
+fi
+
+"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64 nsis xdotool
+
 if [ -f "$kit" ]; then
   cache="${XDG_CACHE_HOME:-$HOME/.cache}/t3208tool"
   # One folder per tarball and its size, so a new kit is unpacked afresh.
