@@ -1,8 +1,8 @@
 #include "cli/ports.h"
 
-#include "link/portkey.h"
 #include "link/recordclock.h"
 #include "link/recordlog.h"
+#include "transport/portkey.h"
 #include "transport/transport.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "ui/mainwindows.h"
 
-#include "link/portkey.h"
+#include "transport/portkey.h"
 #include "ui/frmmain.h"
 
 #include <QEvent>

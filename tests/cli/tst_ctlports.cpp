@@ -6,11 +6,11 @@
 // by the others' time-outs and loss.
 #include "cli/args.h"
 #include "cli/ports.h"
-#include "link/portkey.h"
 #include "sim/controller.h"
 #include "sim/lineserver.h"
 #include "support/csv.h"
 #include "support/pty.h"
+#include "transport/portkey.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "link/portkey.h"
+#include "transport/portkey.h"
 
 #include <QDir>
 #include <QFileInfo>
