@@ -9,9 +9,10 @@ namespace PortName {
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("PortName", text);
-}
+// The texts' translation context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(PortName)
+};
 
 // No regular expressions in this file: names are parsed on the session's
 // thread, and a thread that has matched one leaves Qt a thread-local stack
@@ -54,7 +55,7 @@ bool validPortDigits(const QString &port) {
 } // namespace
 
 QString forms() {
-    return tr("可用的端口名: 设备路径 (如 /dev/ttyUSB0)、tcp://主机:端口、rfc2217://主机:端口 "
+    return Text::tr("可用的端口名: 设备路径 (如 /dev/ttyUSB0)、tcp://主机:端口、rfc2217://主机:端口 "
               "(IPv6 地址写在方括号内, 如 tcp://[::1]:4001)");
 }
 
@@ -65,13 +66,13 @@ bool looksNetwork(const QString &name) {
 std::optional<Name> parse(const QString &text, QString *error) {
     auto fail = [&](const QString &why) -> std::optional<Name> {
         if (error)
-            *error = tr("%1。%2").arg(why, forms());
+            *error = Text::tr("%1。%2").arg(why, forms());
         return std::nullopt;
     };
     Name n;
     n.text = text;
     if (text.trimmed().isEmpty())
-        return fail(tr("端口名为空"));
+        return fail(Text::tr("端口名为空"));
     const qsizetype sep = text.indexOf(QLatin1String("://"));
     if (sep < 0) {
         // A device path, opened as given (a COM name in its Windows spelling).
@@ -84,42 +85,42 @@ std::optional<Name> parse(const QString &text, QString *error) {
     else if (scheme == QLatin1String("rfc2217"))
         n.kind = Kind::Rfc2217;
     else
-        return fail(tr("未知的端口类型 \"%1://\"").arg(text.left(sep)));
+        return fail(Text::tr("未知的端口类型 \"%1://\"").arg(text.left(sep)));
     const QString rest = text.mid(sep + 3);
     QString host;
     QString port;
     if (rest.startsWith(u'[')) {
         const qsizetype close = rest.indexOf(u']');
         if (close < 0)
-            return fail(tr("\"%1\" 的 IPv6 地址缺少 \"]\"").arg(text));
+            return fail(Text::tr("\"%1\" 的 IPv6 地址缺少 \"]\"").arg(text));
         host = rest.mid(1, close - 1);
         const QString after = rest.mid(close + 1);
         if (!after.startsWith(u':'))
-            return fail(tr("\"%1\" 缺少端口号").arg(text));
+            return fail(Text::tr("\"%1\" 缺少端口号").arg(text));
         port = after.mid(1);
         QHostAddress address;
         if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv6Protocol)
-            return fail(tr("\"%1\" 不是 IPv6 地址").arg(host));
+            return fail(Text::tr("\"%1\" 不是 IPv6 地址").arg(host));
     } else {
         const qsizetype colon = rest.lastIndexOf(u':');
         if (colon < 0)
-            return fail(tr("\"%1\" 缺少端口号").arg(text));
+            return fail(Text::tr("\"%1\" 缺少端口号").arg(text));
         host = rest.left(colon);
         port = rest.mid(colon + 1);
         if (host.contains(u':'))
-            return fail(tr("\"%1\": IPv6 地址要写在方括号内").arg(text));
+            return fail(Text::tr("\"%1\": IPv6 地址要写在方括号内").arg(text));
         if (host.isEmpty())
-            return fail(tr("\"%1\" 缺少主机").arg(text));
+            return fail(Text::tr("\"%1\" 缺少主机").arg(text));
         if (!validHostName(host))
-            return fail(tr("\"%1\" 不是有效的主机名").arg(host));
+            return fail(Text::tr("\"%1\" 不是有效的主机名").arg(host));
     }
     if (port.isEmpty())
-        return fail(tr("\"%1\" 缺少端口号").arg(text));
+        return fail(Text::tr("\"%1\" 缺少端口号").arg(text));
     if (!validPortDigits(port))
-        return fail(tr("\"%1\" 的端口号 \"%2\" 无效").arg(text, port));
+        return fail(Text::tr("\"%1\" 的端口号 \"%2\" 无效").arg(text, port));
     const int number = port.toInt();
     if (number < 1 || number > 65535)
-        return fail(tr("\"%1\" 的端口号 %2 不在 1..65535 之内").arg(text, port));
+        return fail(Text::tr("\"%1\" 的端口号 %2 不在 1..65535 之内").arg(text, port));
     n.host = host;
     n.port = quint16(number);
     return n;
