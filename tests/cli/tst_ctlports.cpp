@@ -9,6 +9,7 @@
 #include "sim/controller.h"
 #include "sim/lineserver.h"
 #include "support/csv.h"
+#include "support/ctlprocess.h"
 #include "support/pty.h"
 #include "transport/portkey.h"
 
@@ -40,39 +41,13 @@ struct Result {
 // `whileRunning` is called once the process has started.
 Result runCtl(const QStringList &args, const std::function<void(QProcess &)> &whileRunning = {},
               int timeoutMs = 60000) {
-    QProcess p;
-    p.setProgram(QStringLiteral(T3208_CTL_EXE));
-    p.setArguments(args);
-    QEventLoop loop;
-    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    p.start();
-    limit.start(timeoutMs);
-    if (whileRunning)
-        whileRunning(p);
-    loop.exec();
+    const CtlProcess::Run run =
+        CtlProcess::run(QStringLiteral(T3208_CTL_EXE), args, timeoutMs, whileRunning);
     Result r;
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished(3000);
-        r.err << QStringLiteral("timed out");
-        return r;
-    }
-    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
-        if (line.isEmpty())
-            continue;
-        r.out << QString::fromUtf8(line);
-        const QJsonDocument d = QJsonDocument::fromJson(line);
-        if (d.isObject())
-            r.json << d.object();
-    }
-    for (const QByteArray &line : p.readAllStandardError().split('\n'))
-        if (!line.isEmpty())
-            r.err << QString::fromUtf8(line);
+    r.exit = run.exit;
+    r.out = CtlProcess::Run::lines(run.out);
+    r.err = run.timedOut ? QStringList{QStringLiteral("timed out")} : CtlProcess::Run::lines(run.err);
+    r.json = run.json();
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include "sim/controller.h"
 #include "sim/faults.h"
 #include "sim/lineserver.h"
+#include "support/ctlprocess.h"
 #include "support/pty.h"
 #include "support/wire.h"
 
@@ -35,40 +36,17 @@ struct Result {
 // Runs t3208ctl while this thread's event loop keeps the simulated line
 // served. `interruptAfterMs` >= 0 sends SIGINT after that long.
 Result runCtl(const QStringList &args, int interruptAfterMs = -1, int timeoutMs = 30000) {
-    QProcess p;
-    p.setProgram(QStringLiteral(T3208_CTL_EXE));
-    p.setArguments(args);
-    QEventLoop loop;
-    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QTimer interrupt;
-    interrupt.setSingleShot(true);
-    QObject::connect(&interrupt, &QTimer::timeout, &p,
-                     [&p] { ::kill(pid_t(p.processId()), SIGINT); });
-    p.start();
-    limit.start(timeoutMs);
-    if (interruptAfterMs >= 0)
-        interrupt.start(interruptAfterMs);
-    loop.exec();
+    const CtlProcess::Run run = CtlProcess::run(
+        QStringLiteral(T3208_CTL_EXE), args, timeoutMs, [interruptAfterMs](QProcess &p) {
+            if (interruptAfterMs >= 0)
+                QTimer::singleShot(interruptAfterMs, &p,
+                                   [&p] { ::kill(pid_t(p.processId()), SIGINT); });
+        });
     Result r;
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished(3000);
-        r.err = QStringLiteral("timed out");
-        return r;
-    }
-    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    const QByteArray out = p.readAllStandardOutput();
-    r.out = QString::fromUtf8(out);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    for (const QByteArray &line : out.split('\n')) {
-        const QJsonDocument d = QJsonDocument::fromJson(line);
-        if (d.isObject())
-            r.json << d.object();
-    }
+    r.exit = run.exit;
+    r.out = QString::fromUtf8(run.out);
+    r.err = run.timedOut ? QStringLiteral("timed out") : QString::fromUtf8(run.err);
+    r.json = run.json();
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include "sim/controller.h"
 #include "sim/faults.h"
 #include "sim/lineserver.h"
+#include "support/ctlprocess.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -35,31 +36,12 @@ struct Result {
 
 // Runs t3208ctl while this thread's event loop serves the simulated lines.
 Result runCtl(const QStringList &args, int timeoutMs = 60000) {
-    QProcess p;
-    p.setProgram(QStringLiteral(T3208_CTL_EXE));
-    p.setArguments(args);
-    QEventLoop loop;
-    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    p.start();
-    loop.exec();
+    const CtlProcess::Run run = CtlProcess::run(QStringLiteral(T3208_CTL_EXE), args, timeoutMs);
     Result r;
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished(3000);
-        r.err = QStringLiteral("timed out");
-        return r;
-    }
-    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    const QByteArray out = p.readAllStandardOutput();
-    r.out = QString::fromUtf8(out);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    for (const QByteArray &line : out.split('\n')) {
-        const QJsonDocument d = QJsonDocument::fromJson(line);
-        if (d.isObject())
-            r.json << d.object();
-    }
+    r.exit = run.exit;
+    r.out = QString::fromUtf8(run.out);
+    r.err = run.timedOut ? QStringLiteral("timed out") : QString::fromUtf8(run.err);
+    r.json = run.json();
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/requests.h"
 #include "link/record.h"
 #include "link/session.h"
+#include "support/requestsamples.h"
 #include "transport/networklink.h"
 #include "transport/routedlink.h"
 #include "transport/transport.h"
@@ -28,31 +29,15 @@
 
 namespace {
 
-// A value for every value of every request.
+// A value for every value of every request; the address and the rate stay
+// as they are, since the line is used on after each request.
 const QHash<QString, QStringList> &samples() {
-    static const QHash<QString, QStringList> s = {
-        {QStringLiteral("set-address"), {QStringLiteral("01")}},
-        {QStringLiteral("set-baud"), {QStringLiteral("9600")}},
-        {QStringLiteral("set-initial-speed"), {QStringLiteral("-70000")}},
-        {QStringLiteral("set-max-speed"), {QStringLiteral("23456.5")}},
-        {QStringLiteral("set-end-speed"), {QStringLiteral("&H7FFF")}},
-        {QStringLiteral("set-acceleration"), {QStringLiteral("12abc")}},
-        {QStringLiteral("set-deceleration"), {QStringLiteral("2147483647")}},
-        {QStringLiteral("set-homing-speed"), {QStringLiteral("-1")}},
-        {QStringLiteral("move"), {QStringLiteral("-70000")}},
-        {QStringLiteral("move-24"), {QStringLiteral("1"), QStringLiteral("-1")}},
-        {QStringLiteral("constant-run"), {QStringLiteral("20000")}},
-        {QStringLiteral("constant-run-24"), {QStringLiteral("1"), QStringLiteral("16777217")}},
-        {QStringLiteral("change-speed"), {QStringLiteral("5000")}},
-        {QStringLiteral("home"), {QStringLiteral("A")}},
-        {QStringLiteral("set-register-offset"), {QStringLiteral("65500")}},
-        {QStringLiteral("io-download"),
-         {QStringLiteral("00101"), QStringLiteral("31 04 00 00 27 10")}},
-        {QStringLiteral("io-read"), {QStringLiteral("10001")}},
-        {QStringLiteral("set-speed-factor"), {QStringLiteral("-3")}},
-        {QStringLiteral("can-bit-rate"), {QStringLiteral("5K")}},
-        {QStringLiteral("can-send"), {QStringLiteral("01 02 03 04 05 06 07")}},
-    };
+    static const QHash<QString, QStringList> s = [] {
+        QHash<QString, QStringList> h = Samples::samples();
+        h[QStringLiteral("set-address")] = {QStringLiteral("01")};
+        h[QStringLiteral("set-baud")] = {QStringLiteral("9600")};
+        return h;
+    }();
     return s;
 }
 
