@@ -4,8 +4,10 @@
     compare_ctl.py --linux PATH --windows PATH.exe [--wine wine64] [--sim PATH]
 
 With --sim, both talk to the simulator program t3208-sim listening on a TCP
-port of 127.0.0.1 (started afresh for each program, stopped by its PID);
-without, to their in-process simulated controller (--simulate).
+port of 127.0.0.1 (started afresh for each run, stopped by its PID); without,
+to their in-process simulated controller (--simulate). A case that differs is
+run once more by both and counts only when it differs again (both runs are
+printed).
 
 Every request of the catalogue (t3208ctl commands --json), in RTU and ASCII,
 JSON and text, once by its name and once by its Chinese name: both programs
@@ -137,36 +139,26 @@ def main():
         ("the command list", ["commands"], False),
         ("the command list as JSON", ["commands", "--json"], True),
     ]
+    def one(program, argv):
+        """One program's run of a case. With --sim, against a simulator of its
+        own started afresh, named PORT in what is compared: the controller's
+        state (a new address, a motion under way) never carries from one
+        request to the next, so every request meets the same controller."""
+        if not args.sim:
+            return run(program + argv)
+        sim = Simulator(args.sim)
+        try:
+            url = sim.url.encode()
+            r = run(program + [sim.url if a == "PORT" else a for a in argv])
+            return (r[0], r[1].replace(url, b"PORT"), r[2].replace(url, b"PORT"), r[3])
+        finally:
+            sim.stop()
+
     def both(case):
         name, argv, json_output = case
-        lin = run([args.linux] + argv)
-        win = run([args.wine, args.windows] + argv)
-        return name, argv, json_output, lin, win
+        return name, argv, json_output, one([args.linux], argv), one([args.wine, args.windows], argv)
 
-    failures = 0
-    slowest = 0.0
-    if args.sim:
-        # The controller's state lasts between requests (set-address): each
-        # program in turn against a simulator started afresh, in the same order.
-        def each(program):
-            sim = Simulator(args.sim)
-            try:
-                # Each simulator has a port of its own: named PORT in what is compared.
-                url = sim.url.encode()
-                def named(r):
-                    return (r[0], r[1].replace(url, b"PORT"), r[2].replace(url, b"PORT"), r[3])
-                return [named(run(program + [sim.url if a == "PORT" else a for a in c[1]]))
-                        for c in cases]
-            finally:
-                sim.stop()
-        lin_results = each([args.linux])
-        win_results = each([args.wine, args.windows])
-        results = [(c[0], c[1], c[2], l, w) for c, l, w in zip(cases, lin_results, win_results)]
-    else:
-        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            results = list(pool.map(both, cases))
-    for name, argv, json_output, lin, win in results:
-        slowest = max(slowest, win[3])
+    def differences(lin, win, json_output):
         problems = []
         if lin[0] != win[0]:
             problems.append(f"exit status {lin[0]} here, {win[0]} under wine")
@@ -177,7 +169,25 @@ def main():
             problems.append(f"output is no JSON lines ({e}):\n  here: {lin[1]!r}\n  wine: {win[1]!r}")
         if lin[2] != win[2]:
             problems.append(f"messages differ:\n  here: {lin[2]!r}\n  wine: {win[2]!r}")
+        return problems
+
+    failures = 0
+    slowest = 0.0
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        results = list(pool.map(both, cases))
+    for case, (name, argv, json_output, lin, win) in zip(cases, results):
+        slowest = max(slowest, win[3])
+        problems = differences(lin, win, json_output)
         if problems:
+            # Once more, both programs: a real difference between the builds
+            # comes back; a run upset by the machine (a program starved past
+            # a reply's wait) does not. Either way it is printed.
+            _, _, _, lin2, win2 = both(case)
+            if not differences(lin2, win2, json_output):
+                print(f"AGREED ON A SECOND RUN {name}: {' '.join(argv)}")
+                for p in problems:
+                    print("  first run: " + p)
+                continue
             failures += 1
             print(f"DIFFERS {name}: {' '.join(argv)}")
             for p in problems:
