@@ -309,20 +309,7 @@ void SettingsJob::writeAddress(int index) {
                     emit settingDone(index, m_outcomes[index]);
                     return;
                 }
-                ++m_planned;
-                m_queue.prepend(
-                    queryStep(index, old, [this, index, old](std::optional<QByteArray> v, bool) {
-                        Outcome &o = m_outcomes[index];
-                        o.after = v;
-                        if (v) {
-                            o.ending = Ending::DidNotStick;
-                            m_where.address = old;
-                        } else {
-                            o.ending = Ending::NoReply;
-                            m_where.known = false;
-                        }
-                        emit settingDone(index, m_outcomes[index]);
-                    }));
+                askWhereItWas(index, old, [this, old] { m_where.address = old; });
             }));
     };
     m_queue.prepend(step);
@@ -350,9 +337,7 @@ void SettingsJob::writeBaud(int index) {
         const bool acknowledged = msg.has_value();
         QString why;
         if (!m_session->setRate(newRate, &why)) {
-            o.ending = Ending::NoReply;
-            m_where.known = false;
-            emit settingDone(index, m_outcomes[index]);
+            lost(index);
             return;
         }
         // Asked at the new rate; failing that, back at the old one.
@@ -372,29 +357,38 @@ void SettingsJob::writeBaud(int index) {
                           }
                           QString why;
                           if (!m_session->setRate(oldRate, &why)) {
-                              o.ending = Ending::NoReply;
-                              m_where.known = false;
-                              emit settingDone(index, m_outcomes[index]);
+                              lost(index);
                               return;
                           }
-                          ++m_planned;
-                          m_queue.prepend(
-                              queryStep(index, m_where.address,
-                                        [this, index, oldRate](std::optional<QByteArray> v, bool) {
-                                            Outcome &o = m_outcomes[index];
-                                            o.after = v;
-                                            if (v) {
-                                                o.ending = Ending::DidNotStick;
-                                                m_where.baud = oldRate;
-                                            } else {
-                                                o.ending = Ending::NoReply;
-                                                m_where.known = false;
-                                            }
-                                            emit settingDone(index, m_outcomes[index]);
-                                        }));
+                          askWhereItWas(index, m_where.address,
+                                        [this, oldRate] { m_where.baud = oldRate; });
                       }));
     };
     m_queue.prepend(step);
+}
+
+void SettingsJob::askWhereItWas(int index, quint8 address, std::function<void()> stayed) {
+    ++m_planned;
+    m_queue.prepend(queryStep(
+        index, address,
+        [this, index, stayed = std::move(stayed)](std::optional<QByteArray> value, bool) {
+            if (!value) {
+                lost(index);
+                return;
+            }
+            Outcome &o = m_outcomes[index];
+            o.after = value;
+            o.ending = Ending::DidNotStick;
+            stayed();
+            emit settingDone(index, m_outcomes[index]);
+        }));
+}
+
+void SettingsJob::lost(int index) {
+    Outcome &o = m_outcomes[index];
+    o.ending = Ending::NoReply;
+    m_where.known = false;
+    emit settingDone(index, m_outcomes[index]);
 }
 
 void SettingsJob::end() {

@@ -131,6 +131,14 @@ private:
     void writeOne(int index);
     void writeAddress(int index);
     void writeBaud(int index);
+    // After a write of the address or the rate whose read-back found nothing
+    // where it should now be: setting `index` asked once more at `address`,
+    // where the controller was. Found there, the write did not stick and
+    // `stayed` records where it is; not found, the controller is lost.
+    void askWhereItWas(int index, quint8 address, std::function<void()> stayed);
+    // Setting `index` ends without a reply, and where the controller
+    // answers is no longer known.
+    void lost(int index);
     void end();
 
     Session *m_session;

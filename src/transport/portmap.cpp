@@ -191,16 +191,12 @@ QString PortMap::usbLocationIn(const QString &sysfsPath) {
     // interfaces below it add ":CONFIG.INTERFACE".
     // (Read by hand: the port listing runs on a thread of its own, which must
     // not match a regular expression; see PortName.)
-    const auto digitsRun = [](QStringView text) {
-        return !text.isEmpty() && std::all_of(text.begin(), text.end(),
-                                              [](QChar c) { return c >= u'0' && c <= u'9'; });
-    };
-    const auto isDevice = [&](QStringView part) {
+    const auto isDevice = [](QStringView part) {
         const qsizetype dash = part.indexOf(u'-');
-        if (dash < 0 || !digitsRun(part.first(dash)))
+        if (dash < 0 || !PortName::digitsOnly(part.first(dash)))
             return false;
         for (const QStringView port : part.sliced(dash + 1).tokenize(u'.'))
-            if (!digitsRun(port))
+            if (!PortName::digitsOnly(port))
                 return false;
         return true;
     };

@@ -47,16 +47,16 @@ bool validHostName(const QString &host) {
     return true;
 }
 
-bool validPortDigits(const QString &port) {
-    return !port.isEmpty() && port.size() <= 5 &&
-           std::all_of(port.begin(), port.end(), isAsciiDigit);
-}
 
 } // namespace
 
 QString forms() {
     return Text::tr("可用的端口名: 设备路径 (如 /dev/ttyUSB0)、tcp://主机:端口、rfc2217://主机:端口 "
               "(IPv6 地址写在方括号内, 如 tcp://[::1]:4001)");
+}
+
+bool digitsOnly(QStringView text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isAsciiDigit);
 }
 
 bool looksNetwork(const QString &name) {
@@ -116,7 +116,7 @@ std::optional<Name> parse(const QString &text, QString *error) {
     }
     if (port.isEmpty())
         return fail(Text::tr("\"%1\" 缺少端口号").arg(text));
-    if (!validPortDigits(port))
+    if (port.size() > 5 || !digitsOnly(port))
         return fail(Text::tr("\"%1\" 的端口号 \"%2\" 无效").arg(text, port));
     const int number = port.toInt();
     if (number < 1 || number > 65535)
@@ -136,9 +136,8 @@ std::optional<int> comNumber(const QString &name) {
     const QStringView digits = v.mid(3);
     if (digits.front() == u'0' || digits.size() > 3)
         return std::nullopt;
-    for (const QChar c : digits)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
+    if (!digitsOnly(digits))
+        return std::nullopt;
     return digits.toInt();
 }
 

@@ -32,6 +32,10 @@ struct Name {
 // port of 0 or above 65535, anything after the port.
 std::optional<Name> parse(const QString &name, QString *error);
 
+// One or more ASCII digits and nothing else (port numbers, COM numbers,
+// USB port paths).
+bool digitsOnly(QStringView text);
+
 // Whether the name is a network name (malformed or not).
 bool looksNetwork(const QString &name);
 
